@@ -1,0 +1,40 @@
+// Framing: end marker and filling zeros, chunks, payloads and the tone records of each frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "bits.h"
+#include "lut.h"
+#include "plan.h"
+
+namespace chirpex {
+
+struct ToneRecord {
+    std::uint64_t channel = 0;
+    std::uint32_t slot = 0;
+    std::uint32_t chunk = 0;
+    std::uint32_t payload = 0;
+    std::uint32_t tone = 0;
+
+    bool operator==(const ToneRecord&) const = default;
+};
+
+using ToneFrame = std::vector<ToneRecord>;
+
+struct FramedMessage {
+    BitList framed_bits;
+    std::vector<std::uint32_t> chunks;
+    std::vector<ToneFrame> frames;
+    std::uint64_t message_bits = 0;
+};
+
+FramedMessage frame_message(const FramePlan& plan, const BitList& bits);
+
+BitList add_end_marker(const BitList& bits, std::uint32_t chunk_bits);
+std::vector<std::uint32_t> bits_to_chunks(const BitList& bits, std::uint32_t chunk_bits);
+std::vector<ToneFrame> tone_records_per_frame(const std::vector<std::uint32_t>& chunks,
+                                              std::size_t group_size, const LookupTable& table);
+ToneFrame frame_tone_records(std::span<const std::uint32_t> chunks, const LookupTable& table);
+
+}  // namespace chirpex
