@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "big_uint.h"
 #include "result.h"
 #include "settings.h"
 
@@ -22,6 +23,8 @@ BitList bytes_to_bits(std::string_view bytes);
 Result<BitList> parse_bit_string(std::string_view text);
 Result<BitList> integer_to_bits(std::string_view text);
 
+BitList big_integer_to_bits(const BigUint& number);
+BigUint bits_to_big_integer(const BitList& bits);
 std::string bits_to_decimal(const BitList& bits);
 ByteList bits_to_bytes(const BitList& bits);
 std::vector<std::string> bytes_to_hex_strings(std::span<const std::uint8_t> bytes);

@@ -1,1 +1,62 @@
-// placeholder
+#include "framing.h"
+
+namespace chirpex {
+
+BitList add_end_marker(const BitList& bits, std::uint32_t chunk_bits) {
+    const std::size_t marked = bits.size() + 1;
+    const std::size_t length = (marked + chunk_bits - 1) / chunk_bits * chunk_bits;
+    BitList framed;
+    framed.reserve(length);
+    framed.insert(framed.end(), bits.begin(), bits.end());
+    framed.push_back(1);
+    framed.resize(length, 0);
+    return framed;
+}
+
+std::vector<std::uint32_t> bits_to_chunks(const BitList& bits, std::uint32_t chunk_bits) {
+    std::vector<std::uint32_t> chunks;
+    chunks.reserve((bits.size() + chunk_bits - 1) / chunk_bits);
+    for (std::size_t start = 0; start < bits.size(); start += chunk_bits) {
+        const std::size_t end = std::min(bits.size(), start + chunk_bits);
+        std::uint32_t value = 0;
+        for (std::size_t i = start; i < end; ++i) value = (value << 1) | bits[i];
+        chunks.push_back(value);
+    }
+    return chunks;
+}
+
+ToneFrame frame_tone_records(std::span<const std::uint32_t> chunks, const LookupTable& table) {
+    ToneFrame records;
+    records.reserve(chunks.size());
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        const auto slot = static_cast<std::uint32_t>(k % 10);
+        const std::uint32_t payload = payload_for_chunk(table, chunks[k]);
+        records.push_back({k / 10, slot, chunks[k], payload, payload + slot * table.payload_count});
+    }
+    return records;
+}
+
+std::vector<ToneFrame> tone_records_per_frame(const std::vector<std::uint32_t>& chunks,
+                                              std::size_t group_size, const LookupTable& table) {
+    std::vector<ToneFrame> frames;
+    frames.reserve((chunks.size() + group_size - 1) / group_size);
+    const std::span<const std::uint32_t> all(chunks);
+    for (std::size_t start = 0; start < chunks.size(); start += group_size) {
+        frames.push_back(frame_tone_records(
+            all.subspan(start, std::min(group_size, chunks.size() - start)), table));
+    }
+    return frames;
+}
+
+FramedMessage frame_message(const FramePlan& plan, const BitList& bits) {
+    const std::uint32_t c = plan.table.chunk_bits;
+    FramedMessage framed;
+    framed.framed_bits = add_end_marker(bits, c);
+    framed.chunks = bits_to_chunks(framed.framed_bits, c);
+    framed.frames =
+        tone_records_per_frame(framed.chunks, plan.settings.stereo ? 20 : 10, plan.table);
+    framed.message_bits = bits.size();
+    return framed;
+}
+
+}  // namespace chirpex

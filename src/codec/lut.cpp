@@ -29,7 +29,8 @@ LookupTable build_lut(LutMode mode, std::uint32_t payload_count) {
 
 std::uint32_t chunk_for_payload(const LookupTable& table, std::uint32_t payload) {
     const std::uint64_t h = table.entries.size() - 1;
-    if (table.mode == LutMode::Sequential) return static_cast<std::uint32_t>(std::min<std::uint64_t>(payload, h));
+    if (table.mode == LutMode::Sequential)
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(payload, h));
     const std::uint64_t a1 = table.payload_count - 1;
     if (a1 == 0) return 0;
     return static_cast<std::uint32_t>(std::min(h, (payload * h + a1 / 2) / a1));

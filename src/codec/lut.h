@@ -27,6 +27,8 @@ inline std::uint32_t payload_for_chunk(const LookupTable& table, std::uint32_t c
 std::uint32_t chunk_for_payload(const LookupTable& table, std::uint32_t payload);
 
 // The largest payload the table produces.
-inline std::uint32_t max_payload(const LookupTable& table) { return table.entries.back(); }
+inline std::uint32_t max_payload(const LookupTable& table) {
+    return table.entries.back();
+}
 
 }  // namespace chirpex

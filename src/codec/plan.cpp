@@ -17,9 +17,8 @@ std::uint64_t pow10(std::uint32_t exponent) {
 }  // namespace
 
 PlanParameters derive_plan_parameters(const Settings& s) {
-    const double k =
-        std::ceil((((std::pow(10.0, static_cast<double>(s.digits)) + -1.0) * s.step_hz) * 2.5) /
-                  1000.0);
+    const double k = std::ceil(
+        (((std::pow(10.0, static_cast<double>(s.digits)) + -1.0) * s.step_hz) * 2.5) / 1000.0);
     const std::uint32_t khz = saturate_u32(k);
     const std::uint32_t scaled = khz * 1000u;
     const std::uint32_t sr = scaled >= 8001u ? scaled : 8000u;

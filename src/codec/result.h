@@ -14,7 +14,7 @@ struct Error {
 
 template <class T>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
 
@@ -32,13 +32,13 @@ public:
     const std::string& error() const { return std::get<1>(state_).message; }
     Error take_error() && { return std::get<1>(std::move(state_)); }
 
-private:
+  private:
     std::variant<T, Error> state_;
 };
 
 // A result that carries nothing on success.
 class [[nodiscard]] Status {
-public:
+  public:
     Status() = default;
     Status(Error error) : error_(std::move(error.message)) {}
 
@@ -47,7 +47,7 @@ public:
     const std::string& error() const { return *error_; }
     Error take_error() && { return Error{std::move(*error_)}; }
 
-private:
+  private:
     std::optional<std::string> error_;
 };
 

@@ -44,10 +44,14 @@ std::optional<LutMode> parse_lut_mode(std::string_view name) {
 
 std::string_view kind_name(MessageKind kind) {
     switch (kind) {
-        case MessageKind::Text: return "text";
-        case MessageKind::Integer: return "integer";
-        case MessageKind::Bits: return "bits";
-        case MessageKind::File: return "file";
+        case MessageKind::Text:
+            return "text";
+        case MessageKind::Integer:
+            return "integer";
+        case MessageKind::Bits:
+            return "bits";
+        case MessageKind::File:
+            return "file";
     }
     return "text";
 }

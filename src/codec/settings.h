@@ -23,7 +23,9 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-inline std::uint64_t channel_count(const Settings& settings) { return settings.stereo ? 2 : 1; }
+inline std::uint64_t channel_count(const Settings& settings) {
+    return settings.stereo ? 2 : 1;
+}
 
 Status validate_settings(const Settings& settings);
 

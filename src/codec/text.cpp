@@ -86,8 +86,7 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
-    return utf8_lossy(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string_view trim_white_space(std::string_view text) {
@@ -107,7 +106,9 @@ std::string_view trim_white_space(std::string_view text) {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool equals_ascii_nocase(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) return false;
