@@ -1,1 +1,82 @@
-// placeholder
+#include "codec/bits.h"
+#include "codec/decoder.h"
+#include "codec/header.h"
+#include "codec/plan.h"
+#include "codec/wav.h"
+#include "commands.h"
+#include "file_io.h"
+
+namespace chirpex {
+
+std::string with_raw_bit_count(const std::string& failure, std::uint64_t raw_bits) {
+    return failure + " (" + std::to_string(raw_bits) + " raw bits decoded)";
+}
+
+namespace {
+
+struct DecodeSetup {
+    FramePlan plan;
+    MessageKind kind;
+};
+
+Result<DecodeSetup> decode_setup(const WavAudio& audio, const Settings& settings) {
+    if (audio.header) {
+        Result<ParsedHeader> parsed = parse_header(*audio.header);
+        if (!parsed) return std::move(parsed).take_error();
+        const MessageKind kind = parse_kind(parsed->kind).value_or(MessageKind::Text);
+        return DecodeSetup{std::move(parsed->plan), kind};
+    }
+    Result<FramePlan> plan = plan_for_settings(settings);
+    if (!plan) return std::move(plan).take_error();
+    return DecodeSetup{std::move(*plan), MessageKind::Text};
+}
+
+}  // namespace
+
+Status decode_command(const CliArgs& args, Console& console) {
+    if (!args.positional) return Error{"decode needs a WAV file"};
+    Result<WavAudio> audio = [&]() -> Result<WavAudio> {
+        Result<ByteList> bytes = read_whole_file(*args.positional);
+        if (!bytes) return std::move(bytes).take_error();
+        return read_wav(*bytes);
+    }();
+    if (!audio) return std::move(audio).take_error();
+
+    Result<DecodeSetup> setup = decode_setup(*audio, args.settings);
+    if (!setup) return std::move(setup).take_error();
+    const FramePlan& plan = setup->plan;
+    if (audio->sample_rate != plan.sr || audio->channels != plan.channels()) {
+        return Error{"this file is " + std::to_string(audio->sample_rate) + " Hz with " +
+                     std::to_string(audio->channels) + " channel(s) but the settings call for " +
+                     std::to_string(plan.sr) + " Hz with " + std::to_string(plan.channels())};
+    }
+
+    ProgressCounter progress{0};
+    Result<DecodeReport> report = decode_samples(plan, audio->samples, progress);
+    if (!report) return std::move(report).take_error();
+    for (const std::string& warning : report->warnings) console.err += "warning: " + warning + "\n";
+    if (!report->message) {
+        return Error{with_raw_bit_count(report->message.error(), report->raw_bits.size())};
+    }
+    const BitList& message = *report->message;
+    console.err += std::to_string(report->frames.size()) + " frames, " +
+                   std::to_string(report->chunks.size()) + " chunks, " +
+                   std::to_string(message.size()) + " message bits\n";
+
+    if (!args.out) {
+        console.out += render_message(args.as_kind.value_or(setup->kind), message);
+        console.out += '\n';
+        return {};
+    }
+    if (message.size() % 8 != 0) {
+        return Error{
+            "the message is not a whole number of bytes, so it cannot be written as a file"};
+    }
+    if (Status written = write_whole_file(*args.out, bits_to_bytes(message)); !written) {
+        return written;
+    }
+    console.err += "wrote " + *args.out + "\n";
+    return {};
+}
+
+}  // namespace chirpex

@@ -1,1 +1,172 @@
-// placeholder
+#include "decoder.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <iterator>
+
+#include "fault.h"
+#include "lut.h"
+
+namespace chirpex {
+
+namespace {
+
+constexpr double kBinZeroFactor = 0.5;
+constexpr std::uint32_t kSlotsPerChannel = 10;
+
+// The payload of one slot whose bin sounds loudest; the lowest payload wins ties and a value
+// that is not a number never wins.
+SlotDetection loudest_payload(const Complex* spectrum, std::uint64_t m, std::uint32_t first_tone,
+                              std::uint32_t last_payload, double divisor, std::uint64_t channel,
+                              std::uint32_t slot) {
+    double best = -1.0;
+    std::uint32_t best_payload = 0;
+    // The squared modulus behind `best` while it came from the direct formula (which is
+    // monotonic in it): a bin with a square no greater cannot win, so most bins cost a multiply
+    // and a compare. -1 lets every bin through.
+    double best_square = -1.0;
+    for (std::uint32_t v = 0; v <= last_payload; ++v) {
+        const std::uint64_t bin = m * static_cast<std::uint64_t>(first_tone + v);
+        const double re = spectrum[bin].real();
+        const double im = spectrum[bin].imag();
+        const double square = re * re + im * im;
+        const double scale = bin == 0 ? kBinZeroFactor : 1.0;
+        if (square >= DBL_MIN && square <= DBL_MAX) {
+            if (!(square > best_square)) continue;
+            const double magnitude = std::sqrt(square) / divisor * scale;
+            if (magnitude > best) {
+                best = magnitude;
+                best_payload = v;
+                best_square = bin == 0 ? -1.0 : square;
+            }
+        } else {
+            // The squares overflowed or underflowed (or a part is not a number).
+            const double magnitude = std::hypot(re, im) / divisor * scale;
+            if (magnitude > best) {
+                best = magnitude;
+                best_payload = v;
+                best_square = -1.0;
+            }
+        }
+    }
+    return {channel, slot, best_payload, best};
+}
+
+BitList chunks_to_bits(const std::vector<std::uint32_t>& chunks, std::uint32_t chunk_bits) {
+    BitList bits;
+    bits.reserve(chunks.size() * chunk_bits);
+    for (const std::uint32_t chunk : chunks) {
+        for (std::uint32_t b = chunk_bits; b-- > 0;) {
+            bits.push_back(static_cast<std::uint8_t>((chunk >> b) & 1u));
+        }
+    }
+    return bits;
+}
+
+// The bits before the last 1, which is the end marker.
+Result<BitList> message_before_end_marker(const BitList& raw_bits) {
+    const auto last_one = std::find(raw_bits.rbegin(), raw_bits.rend(), std::uint8_t{1});
+    if (last_one == raw_bits.rend()) return Error{"no end marker found in the decoded bits"};
+    return BitList(raw_bits.begin(), std::prev(last_one.base()));
+}
+
+}  // namespace
+
+std::vector<SlotDetection> analyze_frame(const FramePlan& plan, const FftPlan& transform,
+                                         WorkerBuffers& buffers, std::span<const float> samples,
+                                         std::size_t frame) {
+    const std::uint64_t n = plan.n;
+    const std::uint64_t channels = plan.channels();
+    const std::uint32_t last_payload = max_payload(plan.table);
+    const std::uint32_t payload_count = plan.table.payload_count;
+    const double divisor = plan.amplitude * static_cast<double>(n) * 0.5;
+    const std::uint64_t top_bin =
+        plan.m * static_cast<std::uint64_t>((kSlotsPerChannel - 1) * payload_count + last_payload);
+    if (top_bin >= n) throw InternalFault("a tone lies outside the frame's transform");
+
+    const std::size_t start = frame * n * channels;
+    const float* frame_samples = samples.data() + start;
+    ComplexBuffer& buffer = buffers.buffer;
+    std::vector<SlotDetection> detections;
+    detections.reserve(kSlotsPerChannel * channels);
+    for (std::uint64_t ch = 0; ch < channels; ++ch) {
+        Complex* values = buffer.data();
+        for (std::uint64_t k = 0; k < n; ++k) {
+            values[k] = Complex(static_cast<double>(frame_samples[ch + k * channels]), 0.0);
+        }
+        transform.run(buffer, buffers.scratch);
+        for (std::uint32_t s = 0; s < kSlotsPerChannel; ++s) {
+            detections.push_back(loudest_payload(values, plan.m, s * payload_count, last_payload,
+                                                 divisor, ch, s));
+        }
+    }
+    return detections;
+}
+
+Result<DecodeReport> decode_samples(const FramePlan& plan, std::span<const float> samples,
+                                    ProgressCounter& progress) {
+    const std::uint64_t frame_samples = plan.n * plan.channels();
+    if (samples.size() < frame_samples) {
+        return Error{"the audio is shorter than one frame (" + std::to_string(plan.n) +
+                     " samples per channel needed)"};
+    }
+    const FftPlan transform(plan.n, FftDirection::Forward);
+    const std::size_t frames = samples.size() / frame_samples;
+    const std::size_t leftover = samples.size() - frames * frame_samples;
+
+    const auto make_buffers = [&] { return worker_buffers(transform, plan.n); };
+    const auto decode_worker = [&](WorkerBuffers& buffers, std::size_t i) {
+        return analyze_frame(plan, transform, buffers, samples, i);
+    };
+    std::vector<std::vector<SlotDetection>> detections =
+        parallel_frames(frames, worker_count(frames), make_buffers, decode_worker, progress);
+
+    // Levels are relative to the loudest tone of the whole recording.
+    double loudest = 0.0;
+    for (const auto& frame : detections) {
+        for (const SlotDetection& d : frame) {
+            if (d.magnitude > loudest) loudest = d.magnitude;
+        }
+    }
+    if (loudest < kSilenceThreshold) return Error{"no tones were found in this audio"};
+
+    DecodeReport report;
+    if (leftover != 0) {
+        report.warnings.push_back(std::to_string(leftover) +
+                                  " samples after the last whole frame were ignored");
+    }
+    // The first silent slot ends the message; tones after it are only counted.
+    bool ended = false;
+    std::uint64_t ignored = 0;
+    report.frames.reserve(detections.size());
+    for (std::vector<SlotDetection>& frame : detections) {
+        std::vector<ToneReport> tones;
+        tones.reserve(frame.size());
+        for (const SlotDetection& d : frame) {
+            const double level = d.magnitude / loudest;
+            const bool present = level >= kPresenceThreshold;
+            if (!present) {
+                ended = true;
+            } else if (ended) {
+                ++ignored;
+            } else {
+                report.chunks.push_back(chunk_for_payload(plan.table, d.payload));
+            }
+            tones.push_back(
+                {d.channel, level, d.slot, d.payload, d.slot * plan.table.payload_count + d.payload,
+                 present});
+        }
+        report.frames.push_back(std::move(tones));
+        std::vector<SlotDetection>().swap(frame);
+    }
+    if (ignored != 0) {
+        report.warnings.push_back(std::to_string(ignored) +
+                                  " tones after the first silent slot were ignored");
+    }
+    report.raw_bits = chunks_to_bits(report.chunks, plan.table.chunk_bits);
+    report.message = message_before_end_marker(report.raw_bits);
+    return report;
+}
+
+}  // namespace chirpex

@@ -1,1 +1,100 @@
-// placeholder
+#include "fft.h"
+
+#include <fftw3.h>
+
+#include <climits>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include "fault.h"
+
+namespace chirpex {
+
+namespace {
+
+// The planner and plan release share state inside the library and must not run concurrently.
+std::mutex& planner_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+fftw_complex* as_fftw(Complex* values) { return reinterpret_cast<fftw_complex*>(values); }
+
+}  // namespace
+
+ComplexBuffer::ComplexBuffer(std::size_t size) {
+    if (size == 0) return;
+    if (size > SIZE_MAX / sizeof(Complex)) throw std::bad_alloc();
+    // The library's allocator gives the alignment that the planned transform expects.
+    data_ = static_cast<Complex*>(fftw_malloc(size * sizeof(Complex)));
+    if (data_ == nullptr) throw std::bad_alloc();
+    size_ = size;
+    for (std::size_t i = 0; i < size; ++i) new (data_ + i) Complex(0.0, 0.0);
+}
+
+ComplexBuffer::ComplexBuffer(ComplexBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+ComplexBuffer& ComplexBuffer::operator=(ComplexBuffer&& other) noexcept {
+    if (this != &other) {
+        if (data_ != nullptr) fftw_free(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+ComplexBuffer::~ComplexBuffer() {
+    if (data_ != nullptr) fftw_free(data_);
+}
+
+FftPlan::FftPlan(std::uint64_t n, FftDirection direction) : n_(n), direction_(direction) {
+    if (n == 0 || n > static_cast<std::uint64_t>(INT_MAX)) {
+        throw InternalFault("transform length outside the planner's range");
+    }
+    // Planned in place on memory from the same allocator as every ComplexBuffer, so the plan's
+    // alignment assumptions hold for all of them. Estimating leaves the array untouched and
+    // takes milliseconds, where measuring would take seconds.
+    ComplexBuffer probe(static_cast<std::size_t>(n));
+    const int sign = direction == FftDirection::Forward ? FFTW_FORWARD : FFTW_BACKWARD;
+    {
+        const std::lock_guard lock(planner_mutex());
+        plan_ = fftw_plan_dft_1d(static_cast<int>(n), as_fftw(probe.data()), as_fftw(probe.data()),
+                                 sign, FFTW_ESTIMATE);
+    }
+    if (plan_ == nullptr) throw InternalFault("the transform could not be planned");
+}
+
+FftPlan::FftPlan(FftPlan&& other) noexcept
+    : plan_(std::exchange(other.plan_, nullptr)),
+      n_(std::exchange(other.n_, 0)),
+      direction_(other.direction_) {}
+
+FftPlan& FftPlan::operator=(FftPlan&& other) noexcept {
+    if (this != &other) {
+        release();
+        plan_ = std::exchange(other.plan_, nullptr);
+        n_ = std::exchange(other.n_, 0);
+        direction_ = other.direction_;
+    }
+    return *this;
+}
+
+FftPlan::~FftPlan() { release(); }
+
+void FftPlan::release() noexcept {
+    if (plan_ == nullptr) return;
+    const std::lock_guard lock(planner_mutex());
+    fftw_destroy_plan(plan_);
+    plan_ = nullptr;
+}
+
+void FftPlan::run(ComplexBuffer& buffer, ComplexBuffer& /*scratch*/) const {
+    if (plan_ == nullptr || buffer.size() != n_) {
+        throw InternalFault("transform run on a buffer of the wrong length");
+    }
+    fftw_execute_dft(plan_, as_fftw(buffer.data()), as_fftw(buffer.data()));
+}
+
+}  // namespace chirpex

@@ -4,6 +4,8 @@
 #include <windows.h>
 #else
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace chirpex {
@@ -16,6 +18,12 @@ unsigned processor_count() {
 #else
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? static_cast<unsigned>(count) : 0u;
+#endif
+}
+
+void ignore_broken_pipe_signal() {
+#ifndef _WIN32
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

@@ -6,4 +6,7 @@ namespace chirpex {
 // The processor count the operating system reports; 0 when it reports none.
 unsigned processor_count();
 
+// Lets a write to a closed pipe fail with an error instead of ending the process.
+void ignore_broken_pipe_signal();
+
 }  // namespace chirpex

@@ -1,1 +1,9 @@
-// placeholder
+#include "window.h"
+
+namespace chirpex {
+
+Status run_window() {
+    return Error{"this build has no window; run chirpex help for the command line"};
+}
+
+}  // namespace chirpex

@@ -1,0 +1,61 @@
+// Decoding: each whole frame analysed by a forward transform on worker threads, the loudest
+// payload of every slot taken, presence judged against the loudest tone of the recording, and
+// the chunks up to the first silent slot turned back into the message bits.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bits.h"
+#include "fft.h"
+#include "plan.h"
+#include "result.h"
+#include "workers.h"
+
+namespace chirpex {
+
+inline constexpr double kPresenceThreshold = 0.3;
+inline constexpr double kSilenceThreshold = 0.05;
+
+// The loudest payload of one slot of one channel of a frame.
+struct SlotDetection {
+    std::uint64_t channel = 0;
+    std::uint32_t slot = 0;
+    std::uint32_t payload = 0;
+    double magnitude = -1.0;  // normalised; -1 when no magnitude of the slot was a number
+
+    bool operator==(const SlotDetection&) const = default;
+};
+
+struct ToneReport {
+    std::uint64_t channel = 0;
+    double level = 0.0;  // magnitude relative to the loudest of the recording
+    std::uint32_t slot = 0;
+    std::uint32_t payload = 0;
+    std::uint32_t tone = 0;
+    bool present = false;
+
+    bool operator==(const ToneReport&) const = default;
+};
+
+struct DecodeReport {
+    std::vector<std::vector<ToneReport>> frames;
+    std::vector<std::uint32_t> chunks;
+    BitList raw_bits;
+    Result<BitList> message = BitList{};
+    std::vector<std::string> warnings;
+};
+
+// `samples` holds the plan's channels interleaved. Fails when there is not one whole frame or
+// no tone loud enough; a missing end marker is reported inside the report.
+Result<DecodeReport> decode_samples(const FramePlan& plan, std::span<const float> samples,
+                                    ProgressCounter& progress);
+
+// The 10 x channels detections of frame `frame`. `transform` is the plan's forward transform.
+std::vector<SlotDetection> analyze_frame(const FramePlan& plan, const FftPlan& transform,
+                                         WorkerBuffers& buffers, std::span<const float> samples,
+                                         std::size_t frame);
+
+}  // namespace chirpex

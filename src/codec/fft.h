@@ -1,0 +1,69 @@
+// Complex 64-bit Fourier transforms of any length, planned once and then run in place from
+// several threads at once, each on its own buffer.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+struct fftw_plan_s;
+
+namespace chirpex {
+
+using Complex = std::complex<double>;
+
+// A zeroed list of complex values in memory aligned for the transform. Move-only.
+class ComplexBuffer {
+public:
+    ComplexBuffer() = default;
+    explicit ComplexBuffer(std::size_t size);
+    ComplexBuffer(ComplexBuffer&& other) noexcept;
+    ComplexBuffer& operator=(ComplexBuffer&& other) noexcept;
+    ComplexBuffer(const ComplexBuffer&) = delete;
+    ComplexBuffer& operator=(const ComplexBuffer&) = delete;
+    ~ComplexBuffer();
+
+    std::size_t size() const { return size_; }
+    Complex* data() { return data_; }
+    const Complex* data() const { return data_; }
+    Complex& operator[](std::size_t i) { return data_[i]; }
+    const Complex& operator[](std::size_t i) const { return data_[i]; }
+    std::span<Complex> span() { return {data_, size_}; }
+    std::span<const Complex> span() const { return {data_, size_}; }
+
+private:
+    Complex* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+enum class FftDirection { Forward, Inverse };
+
+// One planned transform of length n. Planning and release are serialised inside; running is
+// safe from any number of threads at once on separate buffers. Move-only.
+class FftPlan {
+public:
+    // Throws InternalFault when the transform cannot be planned.
+    FftPlan(std::uint64_t n, FftDirection direction);
+    FftPlan(FftPlan&& other) noexcept;
+    FftPlan& operator=(FftPlan&& other) noexcept;
+    FftPlan(const FftPlan&) = delete;
+    FftPlan& operator=(const FftPlan&) = delete;
+    ~FftPlan();
+
+    std::uint64_t size() const { return n_; }
+    FftDirection direction() const { return direction_; }
+    // The scratch length the transform needs to run in place on n values.
+    std::size_t scratch_length() const { return 0; }
+    // Transforms `buffer` (n values) in place, unnormalised.
+    void run(ComplexBuffer& buffer, ComplexBuffer& scratch) const;
+
+private:
+    void release() noexcept;
+
+    fftw_plan_s* plan_ = nullptr;
+    std::uint64_t n_ = 0;
+    FftDirection direction_ = FftDirection::Forward;
+};
+
+}  // namespace chirpex
