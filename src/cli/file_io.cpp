@@ -45,8 +45,10 @@ Result<ByteList> read_whole_file(const std::string& path) {
 Status write_whole_file(const std::string& path, std::span<const std::uint8_t> bytes) {
     File file(std::fopen(path.c_str(), "wb"));
     if (!file) return io_error(path);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    // An empty list may have no storage at all, and fwrite wants a real pointer.
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
         return io_error(path);
+    }
     if (std::fclose(file.release()) != 0) return io_error(path);
     return {};
 }
