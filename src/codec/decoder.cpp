@@ -97,8 +97,8 @@ std::vector<SlotDetection> analyze_frame(const FramePlan& plan, const FftPlan& t
         }
         transform.run(buffer, buffers.scratch);
         for (std::uint32_t s = 0; s < kSlotsPerChannel; ++s) {
-            detections.push_back(loudest_payload(values, plan.m, s * payload_count, last_payload,
-                                                 divisor, ch, s));
+            detections.push_back(
+                loudest_payload(values, plan.m, s * payload_count, last_payload, divisor, ch, s));
         }
     }
     return detections;
@@ -153,9 +153,8 @@ Result<DecodeReport> decode_samples(const FramePlan& plan, std::span<const float
             } else {
                 report.chunks.push_back(chunk_for_payload(plan.table, d.payload));
             }
-            tones.push_back(
-                {d.channel, level, d.slot, d.payload, d.slot * plan.table.payload_count + d.payload,
-                 present});
+            tones.push_back({d.channel, level, d.slot, d.payload,
+                             d.slot * plan.table.payload_count + d.payload, present});
         }
         report.frames.push_back(std::move(tones));
         std::vector<SlotDetection>().swap(frame);

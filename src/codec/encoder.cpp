@@ -26,8 +26,7 @@ double tone_phase(std::uint32_t slot, std::uint64_t channel) {
 std::string too_long_text(const FramePlan& plan, std::size_t frames) {
     const double seconds =
         (static_cast<double>(plan.n) / static_cast<double>(plan.sr)) * static_cast<double>(frames);
-    return "this message needs " + std::to_string(frames) + " frames (" +
-           format_fixed(seconds, 0) +
+    return "this message needs " + std::to_string(frames) + " frames (" + format_fixed(seconds, 0) +
            " s of audio), which is more than fits in memory; use a shorter message or shorter "
            "frames";
 }
@@ -64,7 +63,8 @@ void synthesize_frame(const FramePlan& plan, const FftPlan& transform, WorkerBuf
     }
 }
 
-Result<std::vector<float>> encode_frames(const FramePlan& plan, const std::vector<ToneFrame>& frames,
+Result<std::vector<float>> encode_frames(const FramePlan& plan,
+                                         const std::vector<ToneFrame>& frames,
                                          ProgressCounter& progress) {
     const std::uint64_t frame_samples = plan.n * plan.channels();
     if (frame_samples != 0 && frames.size() > kMaxEncodedSamples / frame_samples) {

@@ -1,5 +1,6 @@
 // Encoding: each frame's tones written into their transform bins and turned into samples by an
-// inverse transform, the frames spread over worker threads and joined in order.
+// inverse transform, the frames spread over worker threads, each written straight into its place
+// in the result.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,8 @@ inline constexpr std::uint64_t kMaxEncodedSamples = 268435456;
 
 // The interleaved samples of all frames, frame 0 first; fails before any work when they would
 // exceed kMaxEncodedSamples.
-Result<std::vector<float>> encode_frames(const FramePlan& plan, const std::vector<ToneFrame>& frames,
+Result<std::vector<float>> encode_frames(const FramePlan& plan,
+                                         const std::vector<ToneFrame>& frames,
                                          ProgressCounter& progress);
 
 // Writes one frame's n x channels interleaved samples to `out` (exactly that long).

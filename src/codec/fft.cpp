@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -19,7 +20,9 @@ std::mutex& planner_mutex() {
     return mutex;
 }
 
-fftw_complex* as_fftw(Complex* values) { return reinterpret_cast<fftw_complex*>(values); }
+fftw_complex* as_fftw(Complex* values) {
+    return reinterpret_cast<fftw_complex*>(values);
+}
 
 }  // namespace
 
@@ -54,14 +57,16 @@ FftPlan::FftPlan(std::uint64_t n, FftDirection direction) : n_(n), direction_(di
         throw InternalFault("transform length outside the planner's range");
     }
     // Planned in place on memory from the same allocator as every ComplexBuffer, so the plan's
-    // alignment assumptions hold for all of them. Estimating leaves the array untouched and
-    // takes milliseconds, where measuring would take seconds.
-    ComplexBuffer probe(static_cast<std::size_t>(n));
+    // alignment assumptions hold for all of them. Estimating neither reads nor writes the
+    // array, so it is left untouched, and takes milliseconds where measuring would take seconds.
+    const std::unique_ptr<fftw_complex, decltype(&fftw_free)> probe(
+        fftw_alloc_complex(static_cast<std::size_t>(n)), &fftw_free);
+    if (!probe) throw std::bad_alloc();
     const int sign = direction == FftDirection::Forward ? FFTW_FORWARD : FFTW_BACKWARD;
     {
         const std::lock_guard lock(planner_mutex());
-        plan_ = fftw_plan_dft_1d(static_cast<int>(n), as_fftw(probe.data()), as_fftw(probe.data()),
-                                 sign, FFTW_ESTIMATE);
+        plan_ =
+            fftw_plan_dft_1d(static_cast<int>(n), probe.get(), probe.get(), sign, FFTW_ESTIMATE);
     }
     if (plan_ == nullptr) throw InternalFault("the transform could not be planned");
 }
@@ -81,7 +86,9 @@ FftPlan& FftPlan::operator=(FftPlan&& other) noexcept {
     return *this;
 }
 
-FftPlan::~FftPlan() { release(); }
+FftPlan::~FftPlan() {
+    release();
+}
 
 void FftPlan::release() noexcept {
     if (plan_ == nullptr) return;

@@ -15,7 +15,7 @@ using Complex = std::complex<double>;
 
 // A zeroed list of complex values in memory aligned for the transform. Move-only.
 class ComplexBuffer {
-public:
+  public:
     ComplexBuffer() = default;
     explicit ComplexBuffer(std::size_t size);
     ComplexBuffer(ComplexBuffer&& other) noexcept;
@@ -32,7 +32,7 @@ public:
     std::span<Complex> span() { return {data_, size_}; }
     std::span<const Complex> span() const { return {data_, size_}; }
 
-private:
+  private:
     Complex* data_ = nullptr;
     std::size_t size_ = 0;
 };
@@ -42,7 +42,7 @@ enum class FftDirection { Forward, Inverse };
 // One planned transform of length n. Planning and release are serialised inside; running is
 // safe from any number of threads at once on separate buffers. Move-only.
 class FftPlan {
-public:
+  public:
     // Throws InternalFault when the transform cannot be planned.
     FftPlan(std::uint64_t n, FftDirection direction);
     FftPlan(FftPlan&& other) noexcept;
@@ -58,7 +58,7 @@ public:
     // Transforms `buffer` (n values) in place, unnormalised.
     void run(ComplexBuffer& buffer, ComplexBuffer& scratch) const;
 
-private:
+  private:
     void release() noexcept;
 
     fftw_plan_s* plan_ = nullptr;

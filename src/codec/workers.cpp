@@ -6,7 +6,9 @@
 
 namespace chirpex {
 
-std::size_t worker_count(std::size_t frames) { return worker_count(frames, processor_count()); }
+std::size_t worker_count(std::size_t frames) {
+    return worker_count(frames, processor_count());
+}
 
 std::size_t worker_count(std::size_t frames, unsigned processors) {
     const std::size_t p = std::max(processors, 1u);
@@ -14,8 +16,7 @@ std::size_t worker_count(std::size_t frames, unsigned processors) {
 }
 
 WorkerBuffers worker_buffers(const FftPlan& transform, std::uint64_t n) {
-    return {ComplexBuffer(static_cast<std::size_t>(n)),
-            ComplexBuffer(transform.scratch_length())};
+    return {ComplexBuffer(static_cast<std::size_t>(n)), ComplexBuffer(transform.scratch_length())};
 }
 
 }  // namespace chirpex

@@ -111,20 +111,20 @@ auto parallel_frames(std::size_t frames, std::size_t workers, const MakeBuffers&
     };
 
     std::vector<std::jthread> handles = spawn_frame_workers(workers, body, start);
-    bool panicked = false;
+    bool failed = false;
     for (std::size_t k = 0; k < workers; ++k) {
         handles[k].join();
         std::optional<IndexedResults<R>>& outcome = outcomes[k];
         if (!outcome) {
-            panicked = true;
+            failed = true;
             continue;
         }
-        if (!panicked) {
+        if (!failed) {
             for (auto& [index, result] : *outcome) slots[index] = std::move(result);
         }
         outcome.reset();
     }
-    if (panicked) throw InternalFault("worker thread panicked");
+    if (failed) throw InternalFault("worker thread panicked");
     return collect_frame_results(std::move(slots));
 }
 
