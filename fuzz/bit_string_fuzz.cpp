@@ -10,14 +10,9 @@
 #include <string_view>
 
 #include "codec/bits.h"
+#include "fuzz_check.h"
 
 namespace {
-
-void check(bool holds, const char* property) {
-    if (holds) return;
-    std::fprintf(stderr, "property failed: %s\n", property);
-    std::abort();
-}
 
 constexpr std::array<std::string_view, 25> kWhiteSpace = {
     "\t",           "\n",           "\v",           "\f",           "\r",           " ",

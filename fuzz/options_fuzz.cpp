@@ -20,16 +20,11 @@
 #include "cli/commands.h"
 #include "codec/plan.h"
 #include "codec/text.h"
+#include "fuzz_check.h"
 
 namespace {
 
 using namespace chirpex;
-
-void check(bool holds, const char* property) {
-    if (holds) return;
-    std::fprintf(stderr, "property failed: %s\n", property);
-    std::abort();
-}
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';

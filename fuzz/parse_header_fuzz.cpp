@@ -7,16 +7,7 @@
 
 #include "codec/header.h"
 #include "codec/plan.h"
-
-namespace {
-
-void check(bool holds, const char* property) {
-    if (holds) return;
-    std::fprintf(stderr, "property failed: %s\n", property);
-    std::abort();
-}
-
-}  // namespace
+#include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace chirpex;

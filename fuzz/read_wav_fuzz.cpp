@@ -9,14 +9,9 @@
 
 #include "codec/text.h"
 #include "codec/wav.h"
+#include "fuzz_check.h"
 
 namespace {
-
-void check(bool holds, const char* property) {
-    if (holds) return;
-    std::fprintf(stderr, "property failed: %s\n", property);
-    std::abort();
-}
 
 // RIFF and WAVE ids, a fmt chunk with its 16 bytes and a data chunk header.
 constexpr std::size_t kSmallestWav = 12 + 8 + 16 + 8;
