@@ -9,6 +9,9 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   sox python3
+  linux-perf hyperfine
+  libimgui-dev libsdl2-dev libgtk-3-dev libfreetype-dev fonts-dejavu-core
+  xvfb xauth x11-utils xdotool imagemagick libgl1-mesa-dri libegl1
 )
 
 missing=()

@@ -4,7 +4,7 @@
 #include "codec/plan.h"
 #include "codec/wav.h"
 #include "commands.h"
-#include "file_io.h"
+#include "codec/file_io.h"
 
 namespace chirpex {
 

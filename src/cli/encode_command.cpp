@@ -7,7 +7,7 @@
 #include "codec/plan.h"
 #include "codec/text.h"
 #include "commands.h"
-#include "file_io.h"
+#include "codec/file_io.h"
 
 namespace chirpex {
 
