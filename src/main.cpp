@@ -44,5 +44,7 @@ int main(int argc, char** argv) {
     chirpex::ignore_broken_pipe_signal();
     if (argc > 1) return run_cli(std::vector<std::string>(argv + 1, argv + argc));
     if (const chirpex::Status status = chirpex::run_window(); !status) fail(status.error());
-    return 0;
+    // A detached job may still be running: ending here, without static destruction, keeps it
+    // from touching what the destructors would free under it.
+    std::_Exit(0);
 }
