@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "cli/commands.h"
@@ -12,38 +15,69 @@
 
 namespace {
 
-[[noreturn]] void fail(const std::string& text) {
-    chirpex::write_stream(STDERR_FILENO, text + "\n");
+// Less than any command needs. The C++ runtime sets memory aside before main for throwing
+// exceptions; in an address space too small for even that, every later failure would abort.
+constexpr std::size_t kLeastMemory = 256 * 1024;
+
+// Ends the program with one line on standard error. The pieces are written as they are: the
+// memory to join them may be what ran out.
+[[noreturn]] void fail(std::string_view first, std::string_view second = {}) {
+    chirpex::write_stream(STDERR_FILENO, first);
+    chirpex::write_stream(STDERR_FILENO, second);
+    chirpex::write_stream(STDERR_FILENO, "\n");
     std::_Exit(1);
 }
 
-int run_cli(const std::vector<std::string>& args) {
-    chirpex::Console console;
-    chirpex::Status status;
+bool memory_to_start() {
+    void* volatile block = std::malloc(kLeastMemory);  // volatile: the test must really allocate
+    std::free(block);
+    return block != nullptr;
+}
+
+// Runs one front end. Exhausted memory or threads are a state of the machine, not a fault of
+// the program, and the user reads which one ran out.
+template <class Run>
+void guarded(const Run& run) {
     try {
-        status = chirpex::run_command_line(args, console);
+        run();
+    } catch (const std::bad_alloc&) {
+        fail("error: out of memory");
+    } catch (const std::system_error&) {
+        // The only system errors raised are refused thread starts.
+        fail("error: could not start a thread");
     } catch (const std::exception& fault) {
-        // Internal faults and exhausted memory: no result exists, so nothing else is printed.
-        fail(std::string("internal fault: ") + fault.what());
+        // An internal fault: no result exists, so nothing else is printed.
+        fail("internal fault: ", fault.what());
     }
+}
+
+void run_cli(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    chirpex::Console console;
+    const chirpex::Status status = chirpex::run_command_line(args, console);
     chirpex::write_stream(STDERR_FILENO, console.err);
-    if (!status) fail("error: " + status.error());
+    if (!status) fail("error: ", status.error());
     switch (chirpex::write_stream(STDOUT_FILENO, console.out)) {
         case chirpex::StreamWrite::Written:
         case chirpex::StreamWrite::ReaderGone:
-            return 0;  // a reader that left wanted no more
+            return;  // a reader that left wanted no more
         case chirpex::StreamWrite::Failed:
             fail("error: could not write to standard output");
     }
-    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!memory_to_start()) fail("error: out of memory");
     chirpex::ignore_broken_pipe_signal();
-    if (argc > 1) return run_cli(std::vector<std::string>(argv + 1, argv + argc));
-    if (const chirpex::Status status = chirpex::run_window(); !status) fail(status.error());
+    if (argc > 1) {
+        guarded([&] { run_cli(argc, argv); });
+        return 0;
+    }
+    guarded([] {
+        if (const chirpex::Status status = chirpex::run_window(); !status) fail(status.error());
+    });
     // A detached job may still be running: ending here, without static destruction, keeps it
     // from touching what the destructors would free under it.
     std::_Exit(0);

@@ -1,3 +1,4 @@
+#include "codec/audio_plan.h"
 #include "codec/bits.h"
 #include "codec/decoder.h"
 #include "codec/header.h"
@@ -12,40 +13,24 @@ std::string with_raw_bit_count(const std::string& failure, std::uint64_t raw_bit
     return failure + " (" + std::to_string(raw_bits) + " raw bits decoded)";
 }
 
-namespace {
-
-struct DecodeSetup {
-    FramePlan plan;
-    MessageKind kind;
-};
-
-Result<DecodeSetup> decode_setup(const WavAudio& audio, const Settings& settings) {
-    if (audio.header) {
-        Result<ParsedHeader> parsed = parse_header(*audio.header);
-        if (!parsed) return std::move(parsed).take_error();
-        const MessageKind kind = parse_kind(parsed->kind).value_or(MessageKind::Text);
-        return DecodeSetup{std::move(parsed->plan), kind};
-    }
-    Result<FramePlan> plan = plan_for_settings(settings);
-    if (!plan) return std::move(plan).take_error();
-    return DecodeSetup{std::move(*plan), MessageKind::Text};
-}
-
-}  // namespace
-
 Status decode_command(const CliArgs& args, Console& console) {
     if (!args.positional) return Error{"decode needs a WAV file"};
     Result<WavAudio> audio = [&]() -> Result<WavAudio> {
-        Result<ByteList> bytes = read_whole_file(*args.positional);
+        // Bounded, so that an endless input ends; the bytes go as soon as the samples are made.
+        Result<FileBytes> bytes = read_file_bytes(*args.positional, kMaxWavFileBytes);
         if (!bytes) return std::move(bytes).take_error();
-        return read_wav(*bytes);
+        if (bytes->size() > kMaxWavFileBytes) {
+            return Error{*args.positional + ": the file is longer than a WAV file can be (" +
+                         std::to_string(kMaxWavFileBytes) + " bytes)"};
+        }
+        return read_wav(bytes->bytes());
     }();
     if (!audio) return std::move(audio).take_error();
 
-    Result<DecodeSetup> setup = decode_setup(*audio, args.settings);
+    Result<AudioPlan> setup = plan_for_audio(*audio, args.settings, MessageKind::Text);
     if (!setup) return std::move(setup).take_error();
     const FramePlan& plan = setup->plan;
-    if (audio->sample_rate != plan.sr || audio->channels != plan.channels()) {
+    if (!audio_fits_plan(*audio, plan)) {
         return Error{"this file is " + std::to_string(audio->sample_rate) + " Hz with " +
                      std::to_string(audio->channels) + " channel(s) but the settings call for " +
                      std::to_string(plan.sr) + " Hz with " + std::to_string(plan.channels())};

@@ -1,9 +1,11 @@
 #include <cmath>
+#include <optional>
 
 #include "codec/bits.h"
 #include "codec/encoder.h"
 #include "codec/framing.h"
 #include "codec/header.h"
+#include "codec/message_bits.h"
 #include "codec/plan.h"
 #include "codec/text.h"
 #include "commands.h"
@@ -18,44 +20,62 @@ struct MessageInput {
     MessageKind kind;
 };
 
-Result<MessageInput> message_input(const CliArgs& args) {
+template <class Input>
+Result<MessageInput> kind_input(MessageKind kind, const Input& input) {
+    Result<BitList> bits = message_bits(kind, input);
+    if (!bits) return std::move(bits).take_error();
+    return MessageInput{std::move(*bits), kind};
+}
+
+// `plan` only bounds the read of a file: a file longer than the longest message that the
+// settings can carry is refused without reading it to its end (it may be endless). Without a
+// plan, the settings' own error follows the read, so nothing of the file is needed.
+Result<MessageInput> message_input(const CliArgs& args, const Result<FramePlan>& plan) {
     const int given = args.text.has_value() + args.integer.has_value() + args.bits.has_value() +
                       args.file.has_value();
     if (given != 1) return Error{"give exactly one of --text, --int, --bits, --file"};
-    if (args.text)
-        return MessageInput{bytes_to_bits(std::string_view(*args.text)), MessageKind::Text};
-    if (args.integer) {
-        Result<BitList> bits = integer_to_bits(*args.integer);
-        if (!bits) return std::move(bits).take_error();
-        return MessageInput{std::move(*bits), MessageKind::Integer};
-    }
-    if (args.bits) {
-        Result<BitList> bits = parse_bit_string(*args.bits);
-        if (!bits) return std::move(bits).take_error();
-        return MessageInput{std::move(*bits), MessageKind::Bits};
-    }
-    Result<ByteList> bytes = read_whole_file(*args.file);
+    if (args.text) return kind_input(MessageKind::Text, *args.text);
+    if (args.integer) return kind_input(MessageKind::Integer, *args.integer);
+    if (args.bits) return kind_input(MessageKind::Bits, *args.bits);
+    const std::uint64_t max_bytes = plan ? max_message_bits(*plan) / 8 : 0;
+    Result<FileBytes> bytes = read_file_bytes(*args.file, max_bytes);
     if (!bytes) return std::move(bytes).take_error();
-    return MessageInput{bytes_to_bits(*bytes), MessageKind::File};
+    if (plan && bytes->size() > max_bytes) {
+        return Error{*args.file + ": the file is longer than the " + std::to_string(max_bytes) +
+                     " bytes that these settings can encode"};
+    }
+    return kind_input(MessageKind::File, bytes->bytes());
 }
 
 }  // namespace
 
 Status encode_command(const CliArgs& args, Console& console) {
     if (!args.out) return Error{"encode needs -o out.wav"};
-    Result<MessageInput> input = message_input(args);
-    if (!input) return std::move(input).take_error();
     Result<FramePlan> plan = plan_for_settings(args.settings);
+    Result<MessageInput> input = message_input(args, plan);
+    if (!input) return std::move(input).take_error();
     if (!plan) return std::move(plan).take_error();
 
     const FramedMessage framed = frame_message(*plan, input->bits);
     ProgressCounter progress{0};
-    Result<std::vector<float>> samples = encode_frames(*plan, framed.frames, progress);
+    Result<SampleList> samples = encode_frames(*plan, framed.frames, progress);
     if (!samples) return std::move(samples).take_error();
-    Result<ByteList> wav = write_wav_with_header(*plan, *samples, kind_name(input->kind));
-    if (!wav) return std::move(wav).take_error();
+    // The file is made only once its first bytes are, so that audio too large for a WAV file
+    // leaves nothing behind; it is written block by block as the bytes are made.
+    std::optional<OutputFile> file;
+    const ByteSink sink = [&](std::span<const std::uint8_t> bytes) -> Status {
+        if (!file) {
+            Result<OutputFile> created = OutputFile::create(*args.out);
+            if (!created) return std::move(created).take_error();
+            file.emplace(std::move(*created));
+        }
+        return file->write(bytes);
+    };
+    const Result<std::uint64_t> wav_bytes =
+        stream_wav_with_header(*plan, *samples, kind_name(input->kind), sink);
+    if (!wav_bytes) return Error{wav_bytes.error()};
     samples.value() = {};
-    if (Status written = write_whole_file(*args.out, *wav); !written) return written;
+    if (Status written = file->commit(); !written) return written;
 
     const double seconds = (static_cast<double>(plan->n) / static_cast<double>(plan->sr)) *
                            static_cast<double>(framed.frames.size());
@@ -66,7 +86,7 @@ Status encode_command(const CliArgs& args, Console& console) {
                    std::to_string(framed.frames.size()) + " frames, " + format_fixed(seconds, 1) +
                    " s, " + std::to_string(plan->sr) + " Hz sample rate, top tone " +
                    format_fixed(tone_hz(*plan, top_tone), 1) + " Hz\nwrote " + *args.out + " (" +
-                   std::to_string(wav->size()) + " bytes)\n";
+                   std::to_string(*wav_bytes) + " bytes)\n";
     return {};
 }
 

@@ -1,12 +1,56 @@
 #include "big_uint.h"
 
 #include <gmp.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
 
 namespace chirpex {
 
+namespace {
+
+// GMP cannot take an allocation failure back (its own functions abort), so running out of
+// memory inside it ends the program the way the entry reports exhausted memory everywhere else.
+[[noreturn]] void end_out_of_memory() {
+    constexpr std::string_view text = "error: out of memory\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+    std::_Exit(1);
+}
+
+void* gmp_allocate(std::size_t size) {
+    void* block = std::malloc(size);
+    if (block == nullptr) end_out_of_memory();
+    return block;
+}
+
+void* gmp_reallocate(void* block, std::size_t /*old_size*/, std::size_t new_size) {
+    void* moved = std::realloc(block, new_size);
+    if (moved == nullptr) end_out_of_memory();
+    return moved;
+}
+
+void gmp_free(void* block, std::size_t /*size*/) {
+    std::free(block);
+}
+
+// Before the first number exists; blocks stay compatible with GMP's defaults, which are the
+// same C allocator.
+void use_gmp_allocation() {
+    [[maybe_unused]] static const bool installed = [] {
+        mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_free);
+        return true;
+    }();
+}
+
+}  // namespace
+
 struct BigUint::Impl {
     mpz_t value;
-    Impl() { mpz_init(value); }
+    Impl() {
+        use_gmp_allocation();
+        mpz_init(value);
+    }
     ~Impl() { mpz_clear(value); }
 };
 

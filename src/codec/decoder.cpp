@@ -73,8 +73,8 @@ Result<BitList> message_before_end_marker(const BitList& raw_bits) {
 
 }  // namespace
 
-std::vector<SlotDetection> analyze_frame(const FramePlan& plan, const FftPlan& transform,
-                                         WorkerBuffers& buffers, std::span<const float> samples,
+std::vector<SlotDetection> analyze_frame(const FramePlan& plan, const RealFftPlan& transform,
+                                         RealBuffer& buffer, std::span<const float> samples,
                                          std::size_t frame) {
     const std::uint64_t n = plan.n;
     const std::uint64_t channels = plan.channels();
@@ -83,19 +83,25 @@ std::vector<SlotDetection> analyze_frame(const FramePlan& plan, const FftPlan& t
     const double divisor = plan.amplitude * static_cast<double>(n) * 0.5;
     const std::uint64_t top_bin =
         plan.m * static_cast<std::uint64_t>((kSlotsPerChannel - 1) * payload_count + last_payload);
-    if (top_bin >= n) throw InternalFault("a tone lies outside the frame's transform");
+    if (top_bin >= buffer.spectrum_size()) {
+        throw InternalFault("a tone lies outside the frame's transform");
+    }
 
     const std::size_t start = frame * n * channels;
     const float* frame_samples = samples.data() + start;
-    ComplexBuffer& buffer = buffers.buffer;
     std::vector<SlotDetection> detections;
     detections.reserve(kSlotsPerChannel * channels);
     for (std::uint64_t ch = 0; ch < channels; ++ch) {
-        Complex* values = buffer.data();
-        for (std::uint64_t k = 0; k < n; ++k) {
-            values[k] = Complex(static_cast<double>(frame_samples[ch + k * channels]), 0.0);
+        double* reals = buffer.reals();
+        if (channels == 1) {
+            for (std::uint64_t k = 0; k < n; ++k) reals[k] = static_cast<double>(frame_samples[k]);
+        } else {
+            for (std::uint64_t k = 0; k < n; ++k) {
+                reals[k] = static_cast<double>(frame_samples[ch + k * channels]);
+            }
         }
-        transform.run(buffer, buffers.scratch);
+        transform.run(buffer);
+        const Complex* values = buffer.spectrum();
         for (std::uint32_t s = 0; s < kSlotsPerChannel; ++s) {
             detections.push_back(
                 loudest_payload(values, plan.m, s * payload_count, last_payload, divisor, ch, s));
@@ -111,13 +117,13 @@ Result<DecodeReport> decode_samples(const FramePlan& plan, std::span<const float
         return Error{"the audio is shorter than one frame (" + std::to_string(plan.n) +
                      " samples per channel needed)"};
     }
-    const FftPlan transform(plan.n, FftDirection::Forward);
+    const RealFftPlan transform(plan.n, FftDirection::Forward);
     const std::size_t frames = samples.size() / frame_samples;
     const std::size_t leftover = samples.size() - frames * frame_samples;
 
-    const auto make_buffers = [&] { return worker_buffers(transform, plan.n); };
-    const auto decode_worker = [&](WorkerBuffers& buffers, std::size_t i) {
-        return analyze_frame(plan, transform, buffers, samples, i);
+    const auto make_buffers = [&] { return RealBuffer(static_cast<std::size_t>(plan.n)); };
+    const auto decode_worker = [&](RealBuffer& buffer, std::size_t i) {
+        return analyze_frame(plan, transform, buffer, samples, i);
     };
     std::vector<std::vector<SlotDetection>> detections =
         parallel_frames(frames, worker_count(frames), make_buffers, decode_worker, progress);

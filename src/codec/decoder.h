@@ -1,4 +1,4 @@
-// Decoding: each whole frame analysed by a forward transform on worker threads, the loudest
+// Decoding: each whole frame analysed by a forward real transform on worker threads, the loudest
 // payload of every slot taken, presence judged against the loudest tone of the recording, and
 // the chunks up to the first silent slot turned back into the message bits.
 #pragma once
@@ -53,9 +53,10 @@ struct DecodeReport {
 Result<DecodeReport> decode_samples(const FramePlan& plan, std::span<const float> samples,
                                     ProgressCounter& progress);
 
-// The 10 x channels detections of frame `frame`. `transform` is the plan's forward transform.
-std::vector<SlotDetection> analyze_frame(const FramePlan& plan, const FftPlan& transform,
-                                         WorkerBuffers& buffers, std::span<const float> samples,
+// The 10 x channels detections of frame `frame`. `transform` is the plan's forward transform,
+// `buffer` the worker's own of length n.
+std::vector<SlotDetection> analyze_frame(const FramePlan& plan, const RealFftPlan& transform,
+                                         RealBuffer& buffer, std::span<const float> samples,
                                          std::size_t frame);
 
 }  // namespace chirpex

@@ -1,5 +1,8 @@
-// Internal faults: broken invariants and failed workers. They are not error results; they
-// abandon the run and travel up to the thread that started it.
+// Faults: what abandons a run instead of giving a result. They travel up to the thread that
+// started the run. The codec raises three kinds:
+// - InternalFault: a broken invariant, or a worker that ended by one;
+// - std::bad_alloc: memory ran out, on the calling thread or in a worker;
+// - std::system_error: the platform refused to start a worker thread.
 #pragma once
 
 #include <stdexcept>

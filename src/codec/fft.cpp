@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "fault.h"
+#include "large_memory.h"
 
 namespace chirpex {
 
@@ -29,11 +30,15 @@ fftw_complex* as_fftw(Complex* values) {
 ComplexBuffer::ComplexBuffer(std::size_t size) {
     if (size == 0) return;
     if (size > SIZE_MAX / sizeof(Complex)) throw std::bad_alloc();
-    // The library's allocator gives the alignment that the planned transform expects.
-    data_ = static_cast<Complex*>(fftw_malloc(size * sizeof(Complex)));
-    if (data_ == nullptr) throw std::bad_alloc();
+    // At least the alignment of the library's own allocator, which the plans assume.
+    const std::size_t bytes = size * sizeof(Complex);
+    data_ = static_cast<Complex*>(allocate_large(bytes));
     size_ = size;
-    for (std::size_t i = 0; i < size; ++i) new (data_ + i) Complex(0.0, 0.0);
+    // A large block is a fresh mapping and zero already; its pages are faulted by the worker
+    // that first writes them.
+    if (bytes < kLargeBlockBytes) {
+        for (std::size_t i = 0; i < size; ++i) new (data_ + i) Complex(0.0, 0.0);
+    }
 }
 
 ComplexBuffer::ComplexBuffer(ComplexBuffer&& other) noexcept
@@ -41,7 +46,7 @@ ComplexBuffer::ComplexBuffer(ComplexBuffer&& other) noexcept
 
 ComplexBuffer& ComplexBuffer::operator=(ComplexBuffer&& other) noexcept {
     if (this != &other) {
-        if (data_ != nullptr) fftw_free(data_);
+        release_large(data_, size_ * sizeof(Complex));
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
     }
@@ -49,7 +54,7 @@ ComplexBuffer& ComplexBuffer::operator=(ComplexBuffer&& other) noexcept {
 }
 
 ComplexBuffer::~ComplexBuffer() {
-    if (data_ != nullptr) fftw_free(data_);
+    release_large(data_, size_ * sizeof(Complex));
 }
 
 FftPlan::FftPlan(std::uint64_t n, FftDirection direction) : n_(n), direction_(direction) {
@@ -102,6 +107,63 @@ void FftPlan::run(ComplexBuffer& buffer, ComplexBuffer& /*scratch*/) const {
         throw InternalFault("transform run on a buffer of the wrong length");
     }
     fftw_execute_dft(plan_, as_fftw(buffer.data()), as_fftw(buffer.data()));
+}
+
+RealFftPlan::RealFftPlan(std::uint64_t n, FftDirection direction) : n_(n), direction_(direction) {
+    if (n == 0 || n > static_cast<std::uint64_t>(INT_MAX)) {
+        throw InternalFault("transform length outside the planner's range");
+    }
+    // In place, on a probe from the library's allocator, as FftPlan does.
+    const std::size_t bins = static_cast<std::size_t>(n / 2 + 1);
+    const std::unique_ptr<fftw_complex, decltype(&fftw_free)> probe(fftw_alloc_complex(bins),
+                                                                    &fftw_free);
+    if (!probe) throw std::bad_alloc();
+    auto* reals = reinterpret_cast<double*>(probe.get());
+    {
+        const std::lock_guard lock(planner_mutex());
+        plan_ = direction == FftDirection::Forward
+                    ? fftw_plan_dft_r2c_1d(static_cast<int>(n), reals, probe.get(), FFTW_ESTIMATE)
+                    : fftw_plan_dft_c2r_1d(static_cast<int>(n), probe.get(), reals, FFTW_ESTIMATE);
+    }
+    if (plan_ == nullptr) throw InternalFault("the transform could not be planned");
+}
+
+RealFftPlan::RealFftPlan(RealFftPlan&& other) noexcept
+    : plan_(std::exchange(other.plan_, nullptr)),
+      n_(std::exchange(other.n_, 0)),
+      direction_(other.direction_) {}
+
+RealFftPlan& RealFftPlan::operator=(RealFftPlan&& other) noexcept {
+    if (this != &other) {
+        release();
+        plan_ = std::exchange(other.plan_, nullptr);
+        n_ = std::exchange(other.n_, 0);
+        direction_ = other.direction_;
+    }
+    return *this;
+}
+
+RealFftPlan::~RealFftPlan() {
+    release();
+}
+
+void RealFftPlan::release() noexcept {
+    if (plan_ == nullptr) return;
+    const std::lock_guard lock(planner_mutex());
+    fftw_destroy_plan(plan_);
+    plan_ = nullptr;
+}
+
+void RealFftPlan::run(RealBuffer& buffer) const {
+    if (plan_ == nullptr || buffer.size() != n_) {
+        throw InternalFault("transform run on a buffer of the wrong length");
+    }
+    fftw_complex* bins = as_fftw(buffer.spectrum());
+    if (direction_ == FftDirection::Forward) {
+        fftw_execute_dft_r2c(plan_, buffer.reals(), bins);
+    } else {
+        fftw_execute_dft_c2r(plan_, bins, buffer.reals());
+    }
 }
 
 }  // namespace chirpex

@@ -1,6 +1,8 @@
-// Whole-file reading and writing for the commands, with errors as "{path}: {reason}".
+// Whole-file reading and writing for the front ends, with errors as "{path}: {reason}".
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <system_error>
@@ -12,9 +14,67 @@ namespace chirpex {
 
 std::string io_error_text(const std::string& path, const std::error_code& error);
 
-Result<ByteList> read_whole_file(const std::string& path);
+inline constexpr std::uint64_t kNoReadLimit = UINT64_MAX;
 
-// Creates the file or replaces its contents.
+// A file's bytes, read whole into memory that faults cheaply. Move-only.
+class FileBytes {
+  public:
+    FileBytes() = default;
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes();
+
+    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+    std::size_t size() const { return size_; }
+
+  private:
+    friend Result<FileBytes> read_file_bytes(const std::string& path, std::uint64_t max_bytes);
+    void release() noexcept;
+
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// The whole file, or only its first max_bytes + 1 bytes when it holds more: a caller that gets
+// more than max_bytes knows the file is too long without reading an endless one to its end.
+// A regular file is read in one piece of its own size.
+Result<FileBytes> read_file_bytes(const std::string& path, std::uint64_t max_bytes = kNoReadLimit);
+Result<ByteList> read_whole_file(const std::string& path, std::uint64_t max_bytes = kNoReadLimit);
+
+// A file that is either written whole or left as it was. A regular file (or the file that a
+// symbolic link names, or a new one) is written under a temporary name in its folder, made
+// durable and only then renamed over the target, keeping the target's permissions; anything
+// else (a terminal, a pipe, /dev/stdout) is written directly. Move-only.
+class OutputFile {
+  public:
+    static Result<OutputFile> create(const std::string& path);
+
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    // Without a commit, the temporary file is removed and the target stays as it was.
+    ~OutputFile();
+
+    Status write(std::span<const std::uint8_t> bytes);
+    // Makes the written bytes the target's contents.
+    Status commit();
+
+  private:
+    OutputFile() = default;
+    Error failure() const;
+    void discard() noexcept;
+
+    std::string path_;       // as the caller gave it, for error texts
+    std::string target_;     // the file that is replaced
+    std::string temporary_;  // empty for a direct write
+    int fd_ = -1;
+};
+
+// Creates the file or replaces its contents, as OutputFile does.
 Status write_whole_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace chirpex

@@ -21,6 +21,12 @@ unsigned processor_count() {
 #endif
 }
 
+void release_console() {
+#ifdef _WIN32
+    FreeConsole();
+#endif
+}
+
 void ignore_broken_pipe_signal() {
 #ifndef _WIN32
     std::signal(SIGPIPE, SIG_IGN);

@@ -44,8 +44,12 @@ class [[nodiscard]] Status {
 
     bool ok() const { return !error_.has_value(); }
     explicit operator bool() const { return ok(); }
-    const std::string& error() const { return *error_; }
-    Error take_error() && { return Error{std::move(*error_)}; }
+    // Empty on success.
+    const std::string& error() const {
+        static const std::string none;
+        return error_ ? *error_ : none;
+    }
+    Error take_error() && { return Error{error_ ? std::move(*error_) : std::string()}; }
 
   private:
     std::optional<std::string> error_;

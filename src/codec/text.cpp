@@ -1,9 +1,12 @@
 #include "text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
+
+#include "fault.h"
 
 namespace chirpex {
 
@@ -210,7 +213,7 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t
     for (const char c : text) {
         if (!is_digit(c)) return std::nullopt;
         const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (max - digit) / 10) return std::nullopt;
+        if (digit > max || value > (max - digit) / 10) return std::nullopt;
         value = value * 10 + digit;
     }
     return value;
@@ -228,19 +231,36 @@ std::uint64_t saturate_u64(double value) {
     return static_cast<std::uint64_t>(value);
 }
 
+namespace {
+
+// The integer digits of the largest finite double; fixed notation never needs more.
+constexpr std::size_t kMaxIntegerDigits = 309;
+// The decimals of the smallest subnormal double written out in full.
+constexpr std::size_t kMaxShortestDecimals = 1074;
+
+// Fixed notation into a buffer sized for the worst case: sign, integer digits, point and
+// decimals. `precision` empty means the shortest text that reads back to the same value.
+std::string fixed_text(double value, std::optional<int> precision) {
+    const std::size_t decimals =
+        precision ? static_cast<std::size_t>(*precision) : kMaxShortestDecimals;
+    std::string buffer(2 + kMaxIntegerDigits + decimals, '\0');
+    char* const first = buffer.data();
+    char* const last = first + buffer.size();
+    const std::to_chars_result result =
+        precision ? std::to_chars(first, last, value, std::chars_format::fixed, *precision)
+                  : std::to_chars(first, last, value, std::chars_format::fixed);
+    if (result.ec != std::errc()) throw InternalFault("a number did not fit its text buffer");
+    return std::string(first, result.ptr);
+}
+
+}  // namespace
+
 std::string format_shortest(double value) {
-    // A double in fixed notation needs at most 309 integer digits or 1074 decimals.
-    char buffer[1100];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
+    return fixed_text(value, std::nullopt);
 }
 
 std::string format_fixed(double value, int decimals) {
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
+    return fixed_text(value, std::max(decimals, 0));
 }
 
 }  // namespace chirpex

@@ -47,7 +47,8 @@ std::uint64_t saturate_u64(double value);
 // The shortest decimal text that reads back to the same value, never with an exponent.
 std::string format_shortest(double value);
 
-// Fixed count of decimals, rounded to nearest with exact ties to the even digit.
+// Fixed count of decimals, rounded to nearest with exact ties to the even digit; a negative
+// count means none.
 std::string format_fixed(double value, int decimals);
 
 }  // namespace chirpex

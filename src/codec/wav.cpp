@@ -64,15 +64,49 @@ struct ByteWriter {
     }
 };
 
+// Samples converted per block of a streamed file: 256 KiB of output, which stays in cache.
+constexpr std::size_t kBlockSamples = 128 * 1024;
+
+// Clamped to [-1, 1], scaled by 32767 and rounded half away from zero; NaN gives 0. Written
+// without calls or branches so that the conversion loop runs on vectors: the scaled value
+// plus or minus one half is exact in double, and truncation then rounds it.
 std::int16_t to_pcm16(float x) {
-    if (std::isnan(x)) return 0;
-    const float scaled = std::round(std::clamp(x, -1.0f, 1.0f) * 32767.0f);
-    return static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+    const float clamped = x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
+    const double scaled = static_cast<double>(clamped) * 32767.0;
+    const double rounded = scaled + (scaled < 0.0 ? -0.5 : 0.5);
+    const auto value = static_cast<std::int32_t>(rounded == rounded ? rounded : 0.0);
+    return static_cast<std::int16_t>(value);
+}
+
+std::vector<std::uint8_t> wav_head(std::uint32_t sample_rate, std::uint16_t channels,
+                                   std::uint64_t file_size, std::uint64_t sample_count,
+                                   std::string_view header_text) {
+    std::vector<std::uint8_t> head(static_cast<std::size_t>(file_size - 2 * sample_count));
+    ByteWriter w{head.data()};
+    w.id("RIFF");
+    w.u32(static_cast<std::uint32_t>(file_size - 8));
+    w.id("WAVE");
+    w.id("fmt ");
+    w.u32(16);
+    w.u16(kTagPcm);
+    w.u16(channels);
+    w.u32(sample_rate);
+    // Wraps for the highest rates; readers take the rate from its own field.
+    w.u32(sample_rate * std::uint32_t{channels} * 2u);
+    w.u16(static_cast<std::uint16_t>(channels * 2u));
+    w.u16(16);
+    w.id("CHRX");
+    w.u32(static_cast<std::uint32_t>(header_text.size()));
+    w.text(header_text);
+    if (header_text.size() % 2 != 0) *w.p++ = 0;
+    w.id("data");
+    w.u32(static_cast<std::uint32_t>(2 * sample_count));
+    return head;
 }
 
 template <std::size_t Width, class Convert>
-std::vector<float> convert_samples(std::span<const std::uint8_t> data, Convert convert) {
-    std::vector<float> out(data.size() / Width);
+SampleList convert_samples(std::span<const std::uint8_t> data, Convert convert) {
+    SampleList out(data.size() / Width);
     const std::uint8_t* p = data.data();
     for (float& sample : out) {
         sample = convert(p);
@@ -99,33 +133,50 @@ std::optional<std::uint64_t> wav_file_size(std::uint64_t header_bytes, std::uint
     return riff_size + 8;
 }
 
-Result<ByteList> write_wav(std::uint32_t sample_rate, std::uint16_t channels,
-                           std::span<const float> samples, std::string_view header_text) {
+void pcm16_from_samples(std::span<const float> samples, std::uint8_t* out) {
+    const float* in = samples.data();
+    const std::size_t count = samples.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto v = static_cast<std::uint16_t>(to_pcm16(in[i]));
+        out[2 * i] = static_cast<std::uint8_t>(v);
+        out[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+}
+
+Result<std::uint64_t> stream_wav(std::uint32_t sample_rate, std::uint16_t channels,
+                                 std::span<const float> samples, std::string_view header_text,
+                                 const ByteSink& sink) {
     const std::optional<std::uint64_t> file_size =
         wav_file_size(header_text.size(), samples.size());
     if (!file_size) return Error{"the audio is larger than a WAV file can hold (4 GiB)"};
 
-    ByteList out(*file_size);
-    ByteWriter w{out.data()};
-    w.id("RIFF");
-    w.u32(static_cast<std::uint32_t>(*file_size - 8));
-    w.id("WAVE");
-    w.id("fmt ");
-    w.u32(16);
-    w.u16(kTagPcm);
-    w.u16(channels);
-    w.u32(sample_rate);
-    // Wraps for the highest rates; readers take the rate from its own field.
-    w.u32(sample_rate * std::uint32_t{channels} * 2u);
-    w.u16(static_cast<std::uint16_t>(channels * 2u));
-    w.u16(16);
-    w.id("CHRX");
-    w.u32(static_cast<std::uint32_t>(header_text.size()));
-    w.text(header_text);
-    if (header_text.size() % 2 != 0) *w.p++ = 0;
-    w.id("data");
-    w.u32(static_cast<std::uint32_t>(2 * samples.size()));
-    for (const float x : samples) w.u16(static_cast<std::uint16_t>(to_pcm16(x)));
+    const std::vector<std::uint8_t> head =
+        wav_head(sample_rate, channels, *file_size, samples.size(), header_text);
+    if (Status given = sink(head); !given) return std::move(given).take_error();
+    std::vector<std::uint8_t> block(2 * std::min(kBlockSamples, samples.size()));
+    for (std::size_t start = 0; start < samples.size(); start += kBlockSamples) {
+        const std::span<const float> part =
+            samples.subspan(start, std::min(kBlockSamples, samples.size() - start));
+        pcm16_from_samples(part, block.data());
+        if (Status given = sink(std::span(block.data(), 2 * part.size())); !given) {
+            return std::move(given).take_error();
+        }
+    }
+    return *file_size;
+}
+
+Result<ByteList> write_wav(std::uint32_t sample_rate, std::uint16_t channels,
+                           std::span<const float> samples, std::string_view header_text) {
+    ByteList out;
+    const auto append = [&out](std::span<const std::uint8_t> bytes) -> Status {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        return {};
+    };
+    if (const std::optional<std::uint64_t> size = wav_file_size(header_text.size(), samples.size())) {
+        out.reserve(static_cast<std::size_t>(*size));
+    }
+    Result<std::uint64_t> written = stream_wav(sample_rate, channels, samples, header_text, append);
+    if (!written) return std::move(written).take_error();
     return out;
 }
 
@@ -193,19 +244,19 @@ Result<WavAudio> read_wav(std::span<const std::uint8_t> bytes) {
     return audio;
 }
 
-std::vector<float> samples_from_pcm8(std::span<const std::uint8_t> data) {
+SampleList samples_from_pcm8(std::span<const std::uint8_t> data) {
     return convert_samples<1>(data, [](const std::uint8_t* p) {
         return (static_cast<float>(p[0]) - 128.0f) * (1.0f / 128.0f);
     });
 }
 
-std::vector<float> samples_from_pcm16(std::span<const std::uint8_t> data) {
+SampleList samples_from_pcm16(std::span<const std::uint8_t> data) {
     return convert_samples<2>(data, [](const std::uint8_t* p) {
         return static_cast<float>(static_cast<std::int16_t>(load_u16(p))) * (1.0f / 32768.0f);
     });
 }
 
-std::vector<float> samples_from_pcm24(std::span<const std::uint8_t> data) {
+SampleList samples_from_pcm24(std::span<const std::uint8_t> data) {
     return convert_samples<3>(data, [](const std::uint8_t* p) {
         std::int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
         if ((v & 0x800000) != 0) v -= 0x1000000;
@@ -213,18 +264,18 @@ std::vector<float> samples_from_pcm24(std::span<const std::uint8_t> data) {
     });
 }
 
-std::vector<float> samples_from_pcm32(std::span<const std::uint8_t> data) {
+SampleList samples_from_pcm32(std::span<const std::uint8_t> data) {
     return convert_samples<4>(data, [](const std::uint8_t* p) {
         return static_cast<float>(static_cast<std::int32_t>(load_u32(p))) * (1.0f / 2147483648.0f);
     });
 }
 
-std::vector<float> samples_from_float32(std::span<const std::uint8_t> data) {
+SampleList samples_from_float32(std::span<const std::uint8_t> data) {
     return convert_samples<4>(
         data, [](const std::uint8_t* p) { return std::bit_cast<float>(load_u32(p)); });
 }
 
-std::vector<float> samples_from_float64(std::span<const std::uint8_t> data) {
+SampleList samples_from_float64(std::span<const std::uint8_t> data) {
     return convert_samples<8>(data, [](const std::uint8_t* p) {
         return static_cast<float>(std::bit_cast<double>(load_u64(p)));
     });

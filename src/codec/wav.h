@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,12 +11,16 @@
 #include <vector>
 
 #include "bits.h"
+#include "large_memory.h"
 #include "result.h"
 
 namespace chirpex {
 
+// The longest WAV file: its RIFF size field, which counts all but the first 8 bytes, is 32-bit.
+inline constexpr std::uint64_t kMaxWavFileBytes = (std::uint64_t{1} << 32) + 7;
+
 struct WavAudio {
-    std::vector<float> samples;         // channels interleaved, in file order
+    SampleList samples;                 // channels interleaved, in file order
     std::optional<std::string> header;  // the text of the last CHRX chunk
     std::uint64_t channels = 0;
     std::uint32_t sample_rate = 0;
@@ -28,14 +33,27 @@ std::optional<std::uint64_t> wav_file_size(std::uint64_t header_bytes, std::uint
 Result<ByteList> write_wav(std::uint32_t sample_rate, std::uint16_t channels,
                            std::span<const float> samples, std::string_view header_text);
 
+// Takes a file's bytes in order, block by block; an error ends the writing.
+using ByteSink = std::function<Status(std::span<const std::uint8_t>)>;
+
+// The bytes of write_wav, handed to `sink` in blocks as they are made, so that a file can be
+// written without holding all of it. Fails as write_wav does before `sink` sees anything, or
+// with the sink's error. Gives the file's length.
+Result<std::uint64_t> stream_wav(std::uint32_t sample_rate, std::uint16_t channels,
+                                 std::span<const float> samples, std::string_view header_text,
+                                 const ByteSink& sink);
+
+// Each sample as the file's signed 16-bit little-endian value: 2 bytes a sample into `out`.
+void pcm16_from_samples(std::span<const float> samples, std::uint8_t* out);
+
 Result<WavAudio> read_wav(std::span<const std::uint8_t> bytes);
 
 // Each takes the data chunk's bytes; a partial sample at the end is ignored.
-std::vector<float> samples_from_pcm8(std::span<const std::uint8_t> data);
-std::vector<float> samples_from_pcm16(std::span<const std::uint8_t> data);
-std::vector<float> samples_from_pcm24(std::span<const std::uint8_t> data);
-std::vector<float> samples_from_pcm32(std::span<const std::uint8_t> data);
-std::vector<float> samples_from_float32(std::span<const std::uint8_t> data);
-std::vector<float> samples_from_float64(std::span<const std::uint8_t> data);
+SampleList samples_from_pcm8(std::span<const std::uint8_t> data);
+SampleList samples_from_pcm16(std::span<const std::uint8_t> data);
+SampleList samples_from_pcm24(std::span<const std::uint8_t> data);
+SampleList samples_from_pcm32(std::span<const std::uint8_t> data);
+SampleList samples_from_float32(std::span<const std::uint8_t> data);
+SampleList samples_from_float64(std::span<const std::uint8_t> data);
 
 }  // namespace chirpex

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -35,7 +36,7 @@ WorkerBuffers worker_buffers(const FftPlan& transform, std::uint64_t n);
 template <class R>
 using IndexedResults = std::vector<std::pair<std::size_t, R>>;
 
-// Starts one worker thread; throws when the thread cannot be started.
+// Starts one worker thread; throws std::system_error when the platform refuses it.
 struct StartThread {
     template <class F>
     std::jthread operator()(F&& body) const {
@@ -57,7 +58,8 @@ std::vector<R> collect_frame_results(std::vector<std::optional<R>> slots) {
 }
 
 // Starts workers 0 to count - 1 in that order, body(k) running on worker k. When one cannot be
-// started, those already running are waited for before the fault is raised.
+// started, those already running are waited for and then the start's own exception goes on
+// (std::system_error from the platform, std::bad_alloc for the thread's state).
 template <class Body, class Start = StartThread>
 std::vector<std::jthread> spawn_frame_workers(std::size_t count, const Body& body,
                                               const Start& start = {}) {
@@ -68,7 +70,7 @@ std::vector<std::jthread> spawn_frame_workers(std::size_t count, const Body& bod
             handles.push_back(start([&body, k] { body(k); }));
         } catch (...) {
             for (std::jthread& handle : handles) handle.join();
-            throw InternalFault("failed to spawn thread");
+            throw;
         }
     }
     return handles;
@@ -91,40 +93,52 @@ IndexedResults<R> run_frame_worker(std::size_t k, std::size_t frames, std::size_
 
 // Computes frame_fn(buffers, i) for every frame i below `frames` on `workers` threads, each
 // with buffers from make_buffers(), and returns the results in frame order. Every worker has
-// ended when this returns or throws; a worker that ends by an exception makes the run fail
-// with an InternalFault once the others have ended.
+// ended when this returns or throws. Once all have ended, a worker that failed makes the run
+// fail: with std::bad_alloc when every failed worker ran out of memory, else with the
+// InternalFault "worker thread panicked".
 template <class MakeBuffers, class FrameFn, class Start = StartThread>
 auto parallel_frames(std::size_t frames, std::size_t workers, const MakeBuffers& make_buffers,
                      const FrameFn& frame_fn, ProgressCounter& progress, const Start& start = {}) {
     using Buffers = std::invoke_result_t<const MakeBuffers&>;
     using R = std::invoke_result_t<const FrameFn&, Buffers&, std::size_t>;
 
+    // Element k is written only by worker k and read only after it has been joined; empty
+    // results mark a worker that ended by an exception.
+    struct Outcome {
+        std::optional<IndexedResults<R>> results;
+        bool out_of_memory = false;
+    };
     std::vector<std::optional<R>> slots(frames);
-    // Element k is written only by worker k and read only after it has been joined; an empty
-    // one marks a worker that ended by an exception.
-    std::vector<std::optional<IndexedResults<R>>> outcomes(workers);
+    std::vector<Outcome> outcomes(workers);
     const auto body = [&](std::size_t k) {
         try {
-            outcomes[k] = run_frame_worker<R>(k, frames, workers, make_buffers, frame_fn, progress);
+            outcomes[k].results =
+                run_frame_worker<R>(k, frames, workers, make_buffers, frame_fn, progress);
+        } catch (const std::bad_alloc&) {
+            outcomes[k].out_of_memory = true;
         } catch (...) {
         }
     };
 
     std::vector<std::jthread> handles = spawn_frame_workers(workers, body, start);
-    bool failed = false;
+    bool panicked = false;
+    bool out_of_memory = false;
     for (std::size_t k = 0; k < workers; ++k) {
         handles[k].join();
-        std::optional<IndexedResults<R>>& outcome = outcomes[k];
-        if (!outcome) {
-            failed = true;
+        Outcome& outcome = outcomes[k];
+        if (!outcome.results) {
+            (outcome.out_of_memory ? out_of_memory : panicked) = true;
             continue;
         }
-        if (!failed) {
-            for (auto& [index, result] : *outcome) slots[index] = std::move(result);
+        if (!panicked && !out_of_memory) {
+            for (auto& [index, result] : *outcome.results) slots[index] = std::move(result);
         }
-        outcome.reset();
+        outcome.results.reset();
     }
-    if (failed) throw InternalFault("worker thread panicked");
+    // A broken invariant is named before exhausted memory: one is a fault of the program, the
+    // other a state of the machine.
+    if (panicked) throw InternalFault("worker thread panicked");
+    if (out_of_memory) throw std::bad_alloc();
     return collect_frame_results(std::move(slots));
 }
 

@@ -14,6 +14,7 @@
 #include "codec/bits.h"
 #include "codec/decoder.h"
 #include "codec/framing.h"
+#include "codec/large_memory.h"
 #include "codec/plan.h"
 #include "codec/result.h"
 #include "codec/settings.h"
@@ -27,7 +28,7 @@ enum class WindowMode : std::uint8_t { BinaryToAudio = 0, AudioToBinary = 1 };
 struct EncodeOutcome {
     FramePlan plan;
     FramedMessage framed;
-    std::shared_ptr<const std::vector<float>> samples;  // channels interleaved, left first
+    std::shared_ptr<const SampleList> samples;  // channels interleaved, left first
     std::shared_ptr<const ByteList> wav;                // the whole file, settings header included
     MessageKind kind = MessageKind::Text;
 };
@@ -81,7 +82,7 @@ struct WindowPlatform {
                                                        const std::string& suggested_name)>
         save_file;
     // Opens the default output device and starts playing the interleaved samples.
-    std::function<Result<AudioOutput>(std::shared_ptr<const std::vector<float>> samples,
+    std::function<Result<AudioOutput>(std::shared_ptr<const SampleList> samples,
                                       std::uint32_t channels, std::uint32_t sample_rate)>
         play;
 };

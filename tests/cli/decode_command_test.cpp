@@ -27,7 +27,7 @@ class DecodeCommand : public testing::ScratchDir {
                       const std::vector<ToneFrame>& frames, bool with_header = true,
                       std::string_view kind = "text", std::size_t extra = 0) {
         ProgressCounter progress{0};
-        std::vector<float> samples = *encode_frames(plan, frames, progress);
+        SampleList samples = *encode_frames(plan, frames, progress);
         samples.resize(samples.size() + extra, 0.0f);
         const std::string file = path(name);
         if (with_header) {

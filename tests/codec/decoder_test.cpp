@@ -45,12 +45,12 @@ ToneFrame chunk_frame(const FramePlan& plan, const std::vector<std::uint32_t>& c
     return frame;
 }
 
-std::vector<float> encode(const FramePlan& plan, const std::vector<ToneFrame>& frames) {
+SampleList encode(const FramePlan& plan, const std::vector<ToneFrame>& frames) {
     ProgressCounter progress{0};
     return encode_frames(plan, frames, progress).value();
 }
 
-Result<DecodeReport> decode(const FramePlan& plan, const std::vector<float>& samples) {
+Result<DecodeReport> decode(const FramePlan& plan, std::span<const float> samples) {
     ProgressCounter progress{0};
     return decode_samples(plan, samples, progress);
 }
@@ -71,7 +71,7 @@ TEST_P(CleanEncoding, ReadsBackAtFullLevelInEverySlot) {
             const FramedMessage framed = frame_message(plan, bits);
             ASSERT_EQ(framed.frames[0][0].tone, 0u);
 
-            const std::vector<float> samples = encode(plan, framed.frames);
+            const SampleList samples = encode(plan, framed.frames);
             ProgressCounter progress{0};
             const Result<DecodeReport> report = decode_samples(plan, samples, progress);
             std::string where = std::to_string(digits) + " digits";
@@ -144,13 +144,13 @@ TEST(DecodeSamples, AudioShorterThanOneFrame) {
 
 TEST(DecodeSamples, SamplesAfterTheLastWholeFrameAreIgnoredWithAWarning) {
     const FramePlan plan = small_plan(2, LutMode::Sequential, true);
-    const std::vector<float> one = encode(plan, {chunk_frame(plan, {4})});
+    const SampleList one = encode(plan, {chunk_frame(plan, {4})});
     const Result<DecodeReport> exact = decode(plan, one);
     ASSERT_TRUE(exact.ok());
     EXPECT_EQ(exact->frames.size(), 1u);
     EXPECT_TRUE(exact->warnings.empty());
 
-    std::vector<float> longer = encode(
+    SampleList longer = encode(
         plan, {chunk_frame(plan, std::vector<std::uint32_t>(20, 3)), chunk_frame(plan, {4})});
     longer.insert(longer.end(), 5, 0.7f);
     const Result<DecodeReport> report = decode(plan, longer);
@@ -192,9 +192,9 @@ TEST(DecodeSamples, TheFirstSilentSlotEndsTheMessage) {
     const FramePlan plan = small_plan(2);
     // Slot 0 silent; slots 1 and 2 sound, and so do all of the second frame.
     ToneFrame first = {tone_record(plan, 0, 1, 3), tone_record(plan, 0, 2, 5)};
-    const std::vector<float> samples =
+    const SampleList samples =
         encode(plan, {first, chunk_frame(plan, std::vector<std::uint32_t>(10, 6))});
-    std::vector<float> longer = samples;
+    SampleList longer = samples;
     longer.push_back(0.0f);
     const Result<DecodeReport> report = decode(plan, longer);
     ASSERT_TRUE(report.ok());
@@ -244,7 +244,7 @@ TEST(DecodeSamples, ASequentialTableIsSearchedOnlyOverItsOwnPayloads) {
     // D = 2: a sequential table yields payloads 0 to 7, a spread one 0 to 9.
     const FramePlan sequential = small_plan(2, LutMode::Sequential);
     const FramePlan spread = small_plan(2, LutMode::Spread);
-    const std::vector<float> samples =
+    const SampleList samples =
         encode(sequential, {{tone_record(sequential, 0, 0, 3), tone_record(sequential, 0, 1, 9),
                              tone_record(sequential, 0, 2, 2)}});
 
@@ -265,12 +265,12 @@ TEST(DecodeSamples, ASequentialTableIsSearchedOnlyOverItsOwnPayloads) {
 
 TEST(AnalyzeFrame, TiesGoToTheLowestPayloadAndBinZeroIsHalved) {
     const FramePlan plan = small_plan(2, LutMode::Spread, true);
-    const FftPlan transform(plan.n, FftDirection::Forward);
-    WorkerBuffers buffers = worker_buffers(transform, plan.n);
+    const RealFftPlan transform(plan.n, FftDirection::Forward);
+    RealBuffer buffer(plan.n);
     // Frame 1 holds an impulse on the left, whose bins are all exactly 1, and zeros on the right.
     std::vector<float> samples(2 * plan.n * 2, 0.0f);
     samples[2 * plan.n] = 1.0f;
-    const std::vector<SlotDetection> found = analyze_frame(plan, transform, buffers, samples, 1);
+    const std::vector<SlotDetection> found = analyze_frame(plan, transform, buffer, samples, 1);
     ASSERT_EQ(found.size(), 20u);
     const double unit = 1.0 / (plan.amplitude * static_cast<double>(plan.n) * 0.5);
     for (std::uint32_t k = 0; k < 20; ++k) {
@@ -285,10 +285,10 @@ TEST(AnalyzeFrame, TiesGoToTheLowestPayloadAndBinZeroIsHalved) {
 
 TEST(AnalyzeFrame, MagnitudesThatAreNotNumbersNeverWin) {
     const FramePlan plan = small_plan(2);
-    const FftPlan transform(plan.n, FftDirection::Forward);
-    WorkerBuffers buffers = worker_buffers(transform, plan.n);
+    const RealFftPlan transform(plan.n, FftDirection::Forward);
+    RealBuffer buffer(plan.n);
     const std::vector<float> samples(plan.n, std::numeric_limits<float>::quiet_NaN());
-    for (const SlotDetection& d : analyze_frame(plan, transform, buffers, samples, 0)) {
+    for (const SlotDetection& d : analyze_frame(plan, transform, buffer, samples, 0)) {
         EXPECT_EQ(d.magnitude, -1.0);
         EXPECT_EQ(d.payload, 0u);
     }

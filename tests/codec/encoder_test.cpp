@@ -47,10 +47,10 @@ std::vector<std::complex<double>> spectrum(const std::vector<float>& samples, st
 }
 
 std::vector<float> synthesize(const FramePlan& plan, const ToneFrame& records) {
-    const FftPlan transform(plan.n, FftDirection::Inverse);
-    WorkerBuffers buffers = worker_buffers(transform, plan.n);
+    const RealFftPlan transform(plan.n, FftDirection::Inverse);
+    RealBuffer buffer(plan.n);
     std::vector<float> out(plan.n * plan.channels());
-    synthesize_frame(plan, transform, buffers, records, out);
+    synthesize_frame(plan, transform, buffer, records, out);
     return out;
 }
 
@@ -74,7 +74,7 @@ TEST(EncodeFrames, RefusesMoreSamplesThanFitBeforeAnyWork) {
     for (const auto& c : cases) {
         const FramePlan plan = *plan_for_settings(c.settings);
         ProgressCounter progress{0};
-        const Result<std::vector<float>> result =
+        const Result<SampleList> result =
             encode_frames(plan, std::vector<ToneFrame>(c.frames), progress);
         ASSERT_FALSE(result.ok()) << c.frames;
         EXPECT_EQ(result.error(), c.text);
@@ -90,7 +90,7 @@ TEST(EncodeFrames, HiAtTheDefaults) {
     const FramePlan plan = *plan_for_settings(Settings{});
     const FramedMessage framed = frame_message(plan, bytes_to_bits(std::string_view("Hi")));
     ProgressCounter progress{0};
-    const Result<std::vector<float>> samples = encode_frames(plan, framed.frames, progress);
+    const Result<SampleList> samples = encode_frames(plan, framed.frames, progress);
     ASSERT_TRUE(samples.ok());
     ASSERT_EQ(samples->size(), 250000u);
     EXPECT_NEAR((*samples)[0], -0.058495, 1e-6);
@@ -172,7 +172,7 @@ TEST(EncodeFrames, FramesFollowEachOtherInOrder) {
         {tone_record(plan, 1, 2, 33), tone_record(plan, 0, 0, 0)},
     };
     ProgressCounter progress{2};
-    const Result<std::vector<float>> samples = encode_frames(plan, frames, progress);
+    const Result<SampleList> samples = encode_frames(plan, frames, progress);
     ASSERT_TRUE(samples.ok());
     const std::size_t q = plan.n * 2;
     ASSERT_EQ(samples->size(), frames.size() * q);
@@ -186,7 +186,7 @@ TEST(EncodeFrames, FramesFollowEachOtherInOrder) {
 
 TEST(EncodeFrames, NoFramesGiveNoSamples) {
     ProgressCounter progress{0};
-    const Result<std::vector<float>> samples =
+    const Result<SampleList> samples =
         encode_frames(*plan_for_settings(Settings{}), {}, progress);
     ASSERT_TRUE(samples.ok());
     EXPECT_TRUE(samples->empty());

@@ -350,7 +350,7 @@ TEST(HeaderRoundTrip, ThroughAWavFile) {
         ASSERT_TRUE(audio.ok()) << audio.error();
         EXPECT_EQ(audio->channels, plan.channels());
         EXPECT_EQ(audio->sample_rate, plan.sr);
-        EXPECT_EQ(audio->samples, std::vector<float>(samples.size(), 16384 / 32768.0f));
+        EXPECT_EQ(audio->samples, SampleList(samples.size(), 16384 / 32768.0f));
         ASSERT_TRUE(audio->header.has_value());
         const Result<ParsedHeader> parsed = parse_header(*audio->header);
         ASSERT_TRUE(parsed.ok()) << parsed.error();

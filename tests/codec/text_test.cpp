@@ -135,6 +135,22 @@ TEST(ParseUnsigned, DigitsWithOptionalPlusWithinTheLimit) {
     EXPECT_FALSE(parse_unsigned("18446744073709551616", UINT64_MAX).has_value());
 }
 
+TEST(ParseUnsigned, ALimitBelowNineHoldsForASingleDigit) {
+    const struct {
+        const char* text;
+        std::uint64_t max;
+        std::optional<std::uint64_t> value;
+    } cases[] = {
+        {"5", 3, std::nullopt}, {"3", 3, 3},
+        {"4", 3, std::nullopt}, {"0", 0, 0},
+        {"1", 0, std::nullopt}, {"9", 8, std::nullopt},
+        {"12", 12, 12},         {"13", 12, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_unsigned(c.text, c.max), c.value) << c.text << " at most " << c.max;
+    }
+}
+
 TEST(Saturate, TruncatesTowardsZeroAndClamps) {
     EXPECT_EQ(saturate_u32(5.9), 5u);
     EXPECT_EQ(saturate_u32(-1.0), 0u);
@@ -157,6 +173,11 @@ TEST(FormatShortest, RoundTripsWithoutExponent) {
     for (const double v : {7.5, 0.2, 123456.789, 4.9e-324, 1.7976931348623157e308}) {
         EXPECT_EQ(*parse_f64(format_shortest(v)), v);
     }
+    // The longest texts of all, the negative extremes; every whole double is written exactly.
+    EXPECT_EQ(format_shortest(-4.9e-324), "-0." + std::string(323, '0') + "5");
+    char exact[400];
+    const int length = std::snprintf(exact, sizeof exact, "%.0f", -1.7976931348623157e308);
+    EXPECT_EQ(format_shortest(-1.7976931348623157e308), std::string(exact, length));
 }
 
 TEST(FormatFixed, RoundsExactTiesToEven) {
@@ -167,6 +188,20 @@ TEST(FormatFixed, RoundsExactTiesToEven) {
     EXPECT_EQ(format_fixed(0.25, 1), "0.2");
     EXPECT_EQ(format_fixed(99999.0, 1), "99999.0");
     EXPECT_EQ(format_fixed(1.0005, 3), "1.000");  // 1.0005 lies just below the tie
+}
+
+// The C library's printf writes the exact value too; every digit must agree, however long.
+TEST(FormatFixed, MatchesPrintfForHugeValuesAndManyDecimals) {
+    for (const double v : {1e308, -1.7976931348623157e308, 4.9e-324, -0.0, 0.1, 2.5, 123456.789}) {
+        for (const int decimals : {0, 3, 100, 400, 1100}) {
+            std::vector<char> expected(2000);
+            const int length = std::snprintf(expected.data(), expected.size(), "%.*f", decimals, v);
+            ASSERT_GT(length, 0);
+            EXPECT_EQ(format_fixed(v, decimals), std::string(expected.data(), length))
+                << v << " with " << decimals << " decimals";
+        }
+    }
+    EXPECT_EQ(format_fixed(2.5, -1), "2");  // a negative count means none
 }
 
 }  // namespace

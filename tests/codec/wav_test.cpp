@@ -251,7 +251,7 @@ TEST(WavRoundTrip, GivesBackTheSixteenBitValues) {
             EXPECT_EQ(audio->channels, channels);
             EXPECT_EQ(audio->sample_rate, 48000u);
             EXPECT_EQ(audio->header, header);
-            const std::vector<float> expected = {32767 / 32768.0f, -32767 / 32768.0f,
+            const SampleList expected = {32767 / 32768.0f, -32767 / 32768.0f,
                                                  16384 / 32768.0f, -8192 / 32768.0f,
                                                  3277 / 32768.0f,  0.0f,
                                                  32767 / 32768.0f, 0.0f};
@@ -434,7 +434,7 @@ TEST(ReadWav, EveryPrefixOfAFileIsHandled) {
 
 struct ConvertCase {
     const char* name;
-    std::vector<float> (*convert)(std::span<const std::uint8_t>);
+    SampleList (*convert)(std::span<const std::uint8_t>);
     ByteList data;
     std::vector<float> expected;
 };
@@ -475,7 +475,7 @@ TEST(SampleConverters, ScaleEachFormat) {
     };
     for (const ConvertCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<float> got = c.convert(c.data);
+        const SampleList got = c.convert(c.data);
         ASSERT_EQ(got.size(), c.expected.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_TRUE(same_float(got[i], c.expected[i]))

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "codec/platform.h"
 
@@ -118,15 +122,21 @@ TEST(ParallelFrames, NoFramesStillRunsItsOneWorker) {
     EXPECT_EQ(progress.load(), 0u);
 }
 
+enum class Failure { Fault, Memory };
+
 // Frames are slow enough that a run which returned before its workers ended would be caught.
 struct SlowRun {
     static constexpr std::size_t kFrames = 9;
     std::atomic<bool> finished[kFrames] = {};
     std::atomic<std::size_t> finished_count{0};
 
-    auto frame_fn(std::size_t failing) {
-        return [this, failing](int&, std::size_t i) {
-            if (i == failing) throw std::runtime_error("broken frame");
+    auto frame_fn(std::vector<std::pair<std::size_t, Failure>> failures = {}) {
+        return [this, failures](int&, std::size_t i) {
+            for (const auto& [frame, how] : failures) {
+                if (frame != i) continue;
+                if (how == Failure::Memory) throw std::bad_alloc();
+                throw std::runtime_error("broken frame");
+            }
             std::this_thread::sleep_for(10ms);
             finished[i] = true;
             ++finished_count;
@@ -135,51 +145,82 @@ struct SlowRun {
     }
 };
 
+// A worker that ran out of memory makes the run run out of memory; any other failure is a
+// panicked worker, and it is named even when another worker ran out of memory.
 TEST(ParallelFrames, AFailingWorkerFailsTheRunAfterTheOthersHaveEnded) {
-    for (const std::size_t failing : {0u, 4u, 8u}) {
+    using F = Failure;
+    const struct {
+        std::vector<std::pair<std::size_t, Failure>> failures;
+        bool out_of_memory;
+    } cases[] = {
+        {{{0, F::Fault}}, false},
+        {{{8, F::Fault}}, false},
+        {{{4, F::Memory}}, true},
+        {{{2, F::Memory}, {3, F::Memory}}, true},
+        {{{1, F::Memory}, {5, F::Fault}}, false},
+        {{{3, F::Fault}, {7, F::Memory}}, false},
+    };
+    for (const auto& c : cases) {
+        const std::string where = "case " + std::to_string(&c - cases);
         SlowRun run;
         ProgressCounter progress{0};
         try {
             parallel_frames(
-                SlowRun::kFrames, 3, [] { return 0; }, run.frame_fn(failing), progress);
-            ADD_FAILURE() << "no fault for failing frame " << failing;
+                SlowRun::kFrames, 3, [] { return 0; }, run.frame_fn(c.failures), progress);
+            ADD_FAILURE() << "no fault, " << where;
+        } catch (const std::bad_alloc&) {
+            EXPECT_TRUE(c.out_of_memory) << where;
         } catch (const InternalFault& fault) {
+            EXPECT_FALSE(c.out_of_memory) << where;
             EXPECT_STREQ(fault.what(), "worker thread panicked");
         }
-        // The failing worker stops at its frame; the other two have done all of theirs.
+        // A failing worker stops at its frame; the others have done all of theirs.
         const std::size_t count = run.finished_count.load();
         for (std::size_t i = 0; i < SlowRun::kFrames; ++i) {
-            const bool expected = i % 3 != failing % 3 || i < failing;
-            EXPECT_EQ(run.finished[i].load(), expected) << "frame " << i << ", failing " << failing;
+            bool expected = true;
+            for (const auto& [frame, how] : c.failures) {
+                if (i % 3 == frame % 3 && i >= frame) expected = false;
+            }
+            EXPECT_EQ(run.finished[i].load(), expected) << "frame " << i << ", " << where;
         }
         std::this_thread::sleep_for(30ms);
-        EXPECT_EQ(run.finished_count.load(), count) << "a worker outlived the run";
+        EXPECT_EQ(run.finished_count.load(), count) << "a worker outlived the run, " << where;
     }
 }
 
+// The start's own exception reaches the caller, once the workers already started have ended.
 TEST(ParallelFrames, AWorkerThatCannotStartFailsTheRunAfterTheStartedOnesHaveEnded) {
-    SlowRun run;
-    int starts = 0;
-    const auto start = [&starts](auto&& body) {
-        if (++starts == 3)
-            throw std::system_error(
-                std::make_error_code(std::errc::resource_unavailable_try_again));
-        return std::jthread(std::forward<decltype(body)>(body));
+    const auto refused = [] {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
-    ProgressCounter progress{0};
-    try {
-        parallel_frames(
-            SlowRun::kFrames, 4, [] { return 0; }, run.frame_fn(SlowRun::kFrames), progress, start);
-        ADD_FAILURE() << "no fault";
-    } catch (const InternalFault& fault) {
-        EXPECT_STREQ(fault.what(), "failed to spawn thread");
+    const auto no_memory = [] { throw std::bad_alloc(); };
+    const std::function<void()> failures[] = {refused, no_memory};
+    for (const std::function<void()>& fail : failures) {
+        SlowRun run;
+        int starts = 0;
+        const auto start = [&](auto&& body) {
+            if (++starts == 3) fail();
+            return std::jthread(std::forward<decltype(body)>(body));
+        };
+        ProgressCounter progress{0};
+        const bool is_refusal = &fail == &failures[0];
+        try {
+            parallel_frames(
+                SlowRun::kFrames, 4, [] { return 0; }, run.frame_fn(), progress, start);
+            ADD_FAILURE() << "no fault";
+        } catch (const std::system_error& error) {
+            EXPECT_TRUE(is_refusal);
+            EXPECT_EQ(error.code(), std::errc::resource_unavailable_try_again);
+        } catch (const std::bad_alloc&) {
+            EXPECT_FALSE(is_refusal);
+        }
+        // Workers 0 and 1 were started and ran to their end.
+        for (std::size_t i = 0; i < SlowRun::kFrames; ++i) {
+            EXPECT_EQ(run.finished[i].load(), i % 4 < 2) << "frame " << i;
+        }
+        EXPECT_EQ(progress.load(), 5u);
+        EXPECT_EQ(starts, 3);
     }
-    // Workers 0 and 1 were started and ran to their end.
-    for (std::size_t i = 0; i < SlowRun::kFrames; ++i) {
-        EXPECT_EQ(run.finished[i].load(), i % 4 < 2) << "frame " << i;
-    }
-    EXPECT_EQ(progress.load(), 5u);
-    EXPECT_EQ(starts, 3);
 }
 
 TEST(CollectFrameResults, EverySlotMustHoldAResult) {

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Times whole `chirpex encode` and `chirpex decode` processes against a bare FFTW process that
+# runs the same frames' complex transforms on the same threads, at 64 and 1047 frames (files
+# of 1 KiB and 17,000 bytes at the default settings). The runs alternate, and the medians give
+# the ratios; peak RSS is compared with the audio's size.
+#
+#   scripts/bench-commands.sh [ROUNDS]      (default 7; CHIRPEX_BENCH_BUILD picks the build tree)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${CHIRPEX_BENCH_BUILD:-"$root/build-bench"}
+rounds=${1:-7}
+"$root/scripts/build.sh" "$build" -DCHIRPEX_BENCH=ON -DCHIRPEX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+work=$(mktemp -d "$build/bench-commands.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+python3 - "$build/chirpex" "$build/bench/bare_transforms" "$work" "$rounds" <<'PY'
+import os, random, statistics, subprocess, sys, time
+
+chirpex, bare, work, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+N = 250000  # samples per frame at the default settings
+cases = [(64, 1024), (1047, 17000)]  # frames, message bytes
+
+def run(args):
+    """Wall time in seconds and peak RSS in bytes of one process."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    err = proc.stderr.read().decode()
+    proc.stderr.close()
+    if status != 0:
+        sys.exit(f"{' '.join(args)} failed ({status}): {err}")
+    return elapsed, usage.ru_maxrss * 1024
+
+rng = random.Random(1047)
+print(f"{rounds} alternating rounds, medians")
+print(f"{'frames':>6} {'process':<8} {'seconds':>8} {'ratio':>6} {'peak RSS':>10} {'RSS/limit':>9}")
+failed = []
+for frames, size in cases:
+    message = os.path.join(work, f"message-{frames}.bin")
+    with open(message, "wb") as f:
+        f.write(bytes(rng.randrange(256) for _ in range(size)))
+    wav = os.path.join(work, f"message-{frames}.wav")
+    back = os.path.join(work, f"back-{frames}.bin")
+    commands = {
+        "bare": [bare, str(frames), str(N)],
+        "encode": [chirpex, "encode", "--file", message, "-o", wav],
+        "decode": [chirpex, "decode", wav, "--as", "file", "-o", back],
+    }
+    run(commands["encode"])  # the WAV that decode reads
+    times = {k: [] for k in commands}
+    rss = {k: [] for k in commands}
+    for _ in range(rounds):
+        for name, args in commands.items():
+            t, r = run(args)
+            times[name].append(t)
+            rss[name].append(r)
+    with open(message, "rb") as a, open(back, "rb") as b:
+        if a.read() != b.read():
+            sys.exit(f"{frames} frames: the decoded file differs from the message")
+    floats = frames * N * 4
+    limits = {"encode": 1.1 * floats, "decode": 1.1 * (os.path.getsize(wav) + floats)}
+    targets = {64: 1.0, 1047: 1.5}
+    bare_time = statistics.median(times["bare"])
+    for name in commands:
+        t = statistics.median(times[name])
+        r = max(rss[name])
+        ratio = t / bare_time
+        rss_text = f"{r / limits[name]:.2f}" if name in limits else ""
+        print(f"{frames:>6} {name:<8} {t:>8.3f} {ratio:>6.2f} {r / 2**20:>8.0f}Mi {rss_text:>9}")
+        if name in limits:
+            if ratio > targets[frames]:
+                failed.append(f"{name} at {frames} frames: {ratio:.2f}x > {targets[frames]}x")
+            if r > limits[name]:
+                failed.append(f"{name} at {frames} frames: peak RSS {r / limits[name]:.2f} of its limit")
+print("targets met" if not failed else "targets missed:\n  " + "\n  ".join(failed))
+PY

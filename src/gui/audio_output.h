@@ -1,0 +1,20 @@
+// Playback on the system's default audio output.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "codec/result.h"
+#include "gui/window_state.h"
+
+namespace chirpex {
+
+// Opens the default output device for the given rate and channel count with 32-bit float
+// samples, queues the interleaved samples whole and starts playing. A rate the device cannot
+// take is converted, not refused. Releasing the result closes the device, which silences it.
+// Fails with "No audio output: " and the system's reason.
+Result<AudioOutput> play_on_default_output(std::shared_ptr<const SampleList> samples,
+                                           std::uint32_t channels, std::uint32_t sample_rate);
+
+}  // namespace chirpex

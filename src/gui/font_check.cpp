@@ -1,0 +1,115 @@
+#include "font_check.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace chirpex {
+
+namespace {
+
+// The characters the toolkit bakes from every font (first and last of each range).
+constexpr std::array<std::array<FT_ULong, 2>, 7> window_glyph_ranges = {{
+    {0x0020, 0x024F},
+    {0x0370, 0x03FF},
+    {0x0400, 0x04FF},
+    {0x2000, 0x206F},
+    {0x20A0, 0x20BF},
+    {0x2190, 0x21FF},
+    {0xFFFD, 0xFFFD},
+}};
+// The labels are ASCII: a font without every printable ASCII letter cannot stand first.
+constexpr FT_ULong first_required = 0x20;
+constexpr FT_ULong last_required = 0x7E;
+
+struct LibraryCloser {
+    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+struct FaceCloser {
+    void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+
+bool loads_glyph(FT_Face face, FT_ULong code, bool required) {
+    const FT_UInt index = FT_Get_Char_Index(face, code);
+    if (index == 0) return !required;
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+        return false;
+    }
+    // Letters and digits drawn as nothing would leave every label blank.
+    const bool visible = (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
+                         (code >= 'a' && code <= 'z');
+    return !visible || face->glyph->outline.n_contours > 0;
+}
+
+}  // namespace
+
+std::string user_font_path(std::string_view base, char separator) {
+    std::string path(base);
+    if (!path.empty() && path.back() != separator && path.back() != '/') path += separator;
+    path += user_font_relative_path;
+    return path;
+}
+
+bool freetype_accepts_font(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    FT_Library raw_library = nullptr;
+    if (FT_Init_FreeType(&raw_library) != 0) return false;
+    const std::unique_ptr<FT_LibraryRec_, LibraryCloser> library(raw_library);
+    FT_Face raw_face = nullptr;
+    if (FT_New_Memory_Face(library.get(), bytes.data(), static_cast<FT_Long>(bytes.size()), 0,
+                           &raw_face) != 0) {
+        return false;
+    }
+    const std::unique_ptr<FT_FaceRec_, FaceCloser> face(raw_face);
+    // The atlas reads TrueType and OpenType outlines only.
+    if (!FT_IS_SFNT(face.get()) || !FT_IS_SCALABLE(face.get())) return false;
+    if (FT_Select_Charmap(face.get(), FT_ENCODING_UNICODE) != 0) return false;
+    if (FT_Set_Pixel_Sizes(face.get(), 0, 26) != 0) return false;
+    for (const auto& [first, last] : window_glyph_ranges) {
+        for (FT_ULong code = first; code <= last; ++code) {
+            const bool required = code >= first_required && code <= last_required;
+            if (!loads_glyph(face.get(), code, required)) return false;
+        }
+    }
+    return true;
+}
+
+bool survives_in_child(const std::function<bool()>& work, std::chrono::milliseconds timeout) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        bool done = false;
+        try {
+            done = work();
+        } catch (...) {
+        }
+        // No exit handlers: they belong to the parent.
+        _exit(done ? 0 : 1);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended < 0 && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace chirpex

@@ -1,0 +1,36 @@
+// Whether a user's font file can safely become one of the window's fonts.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace chirpex {
+
+inline constexpr std::string_view user_font_relative_path =
+    "Microsoft/Windows/Fonts/CorvantisSans-Roman.ttf";
+
+#ifdef _WIN32
+inline constexpr char native_path_separator = '\\';
+#else
+inline constexpr char native_path_separator = '/';
+#endif
+
+// The user's font below the per-user folder `base`: `separator` between the two unless `base`
+// is empty or already ends in a separator ('/' counts as one everywhere).
+std::string user_font_path(std::string_view base, char separator);
+
+// FreeType opens face 0 of the bytes as a TrueType or OpenType font with a Unicode map and loads
+// every glyph of the window's characters that it maps; printable ASCII must all be there. Safe on
+// any input. The toolkit's rasteriser is not: a file that passes may still crash it, so its first
+// bake belongs in `survives_in_child`.
+bool freetype_accepts_font(std::span<const std::uint8_t> bytes);
+
+// Runs `work` in a forked child; true when it returned true within `timeout`. A crash, a
+// false result or a stall (the child is then killed) gives false.
+bool survives_in_child(const std::function<bool()>& work, std::chrono::milliseconds timeout);
+
+}  // namespace chirpex

@@ -1,0 +1,127 @@
+#include "gui/message_input_card.h"
+
+#include "codec/file_io.h"
+#include "codec/text.h"
+#include "gui/jobs.h"
+#include "gui/labels.h"
+
+namespace chirpex {
+
+namespace {
+
+constexpr float bits_editor_text_size = 13.0F;
+
+// Paths are bytes; what is not UTF-8 in them is shown as U+FFFD.
+std::string path_text(const std::filesystem::path& path) {
+    return utf8_lossy(std::string_view(path.native()));
+}
+
+ui::TextEdit editor_options(std::string_view hint, int rows, ui::TextStyle style = {}) {
+    ui::TextEdit options;
+    options.hint = hint;
+    options.rows = rows;
+    options.style = style;
+    return options;
+}
+
+// Returns whether the editor changed its text in this frame.
+bool input_editor(ui::Ui& ui, WindowState& state) {
+    switch (state.input_kind) {
+        case MessageKind::Text:
+            return ui::text_edit_multiline(ui, state.text,
+                                           editor_options("Type something to send", 4));
+        case MessageKind::Integer:
+            return ui::text_edit_singleline(ui, state.integer_text,
+                                            editor_options("A whole number, sent as binary(n)", 1));
+        case MessageKind::Bits:
+            return ui::text_edit_multiline(
+                ui, state.bits_text,
+                editor_options(
+                    "0 and 1, any length", 4,
+                    ui::TextStyle{std::nullopt, bits_editor_text_size, ui::Family::Monospace}));
+        case MessageKind::File: {
+            bool changed = false;
+            ui::row(ui, [&](ui::Ui& row) {
+                file_input_row(row, state.platform.get(), state.chosen_file, state.status, changed);
+            });
+            return changed;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void message_input_card(ui::Ui& ui, WindowState& state, bool busy) {
+    ui::set_min_width(ui, ui::available_width(ui));
+    section_heading(ui, "Message");
+    ui::row(ui, [&](ui::Ui& row) { input_kind_row(row, state); });
+    if (input_editor(ui, state)) recompute_input_bits(state);
+    ui::space(ui, 4);
+
+    const Result<FramePlan> plan = estimate_plan(state.settings);
+    if (!state.input_bits) {
+        ui::label(ui, state.input_bits.error(), ui::TextStyle{failure_colour});
+    } else if (plan) {
+        muted_label(ui, estimate_line(state.input_bits->size(), *plan));
+    }
+    const bool enabled = !busy && plan.ok() && state.input_bits.ok();
+    ui::row(ui, [&](ui::Ui& row) { encode_button_row(row, enabled, state); });
+}
+
+void input_kind_row(ui::Ui& row, WindowState& state) {
+    const MessageKind before = state.input_kind;
+    ui::selectable_value(row, state.input_kind, MessageKind::Text, "text");
+    ui::selectable_value(row, state.input_kind, MessageKind::Integer, "integer");
+    ui::selectable_value(row, state.input_kind, MessageKind::Bits, "bits");
+    ui::selectable_value(row, state.input_kind, MessageKind::File, "file");
+    if (state.input_kind != before) recompute_input_bits(state);
+}
+
+void file_input_row(ui::Ui& row, const WindowPlatform* platform,
+                    std::optional<ChosenFile>& chosen_file, std::string& status, bool& changed) {
+    if (ui::button(row, "Choose file") && platform != nullptr && platform->open_file) {
+        if (const std::optional<std::filesystem::path> path = platform->open_file(std::nullopt)) {
+            Result<ByteList> bytes = read_whole_file(path->native());
+            if (bytes) {
+                chosen_file = ChosenFile{*path, std::move(*bytes)};
+                changed = true;
+            } else {
+                // The reason is the system's text; only the path in it may be ill-formed.
+                status = utf8_lossy(bytes.error());
+            }
+        }
+    }
+    if (chosen_file) {
+        muted_label(row, path_text(chosen_file->path) + "  (" +
+                             std::to_string(chosen_file->bytes.size()) + " bytes)");
+    } else {
+        muted_label(row, "No file chosen");
+    }
+}
+
+void encode_button_row(ui::Ui& row, bool enabled, WindowState& state) {
+    if (ui::button(row, "Encode to audio", enabled)) start_encoding(state);
+}
+
+Result<FramePlan> estimate_plan(const Settings& settings) {
+    if (Status valid = validate_settings(settings); !valid) return std::move(valid).take_error();
+    const PlanParameters p = derive_plan_parameters(settings);
+    return plan_with(settings, p.sr, p.n, p.m);
+}
+
+std::string estimate_line(std::uint64_t bit_count, const FramePlan& plan) {
+    const std::uint64_t c = plan.table.chunk_bits;
+    const std::uint64_t per = plan.settings.stereo ? 20 : 10;
+    const std::uint64_t chunks = bit_count / c + 1;  // ceil((B + 1) / c) without overflow
+    const std::uint64_t frames = (chunks + per - 1) / per;
+    const double n = static_cast<double>(plan.n);
+    const double f = static_cast<double>(frames);
+    const double seconds = (n / static_cast<double>(plan.sr)) * f;
+    const double megabytes = n * f * static_cast<double>(plan.channels()) * 2.0 / 1000000.0;
+    return std::to_string(bit_count) + " bits, " + std::to_string(chunks) + " chunks, " +
+           std::to_string(frames) + " frames, " + format_compact(seconds) + " s, about " +
+           format_compact(megabytes) + " MB as WAV";
+}
+
+}  // namespace chirpex

@@ -1,0 +1,20 @@
+// The desktop's own open and save dialogs. Both block until the dialog is closed; a dialog that
+// cannot be shown counts as cancelled.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "gui/window_state.h"
+
+namespace chirpex {
+
+// Any file, or only files with the filter's extension (letters in either case).
+std::optional<std::filesystem::path> native_open_file(const std::optional<FileFilter>& filter);
+
+// Asks before replacing an existing file.
+std::optional<std::filesystem::path> native_save_file(const FileFilter& filter,
+                                                      const std::string& suggested_name);
+
+}  // namespace chirpex

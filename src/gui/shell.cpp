@@ -1,0 +1,229 @@
+// The window shell on SDL2, OpenGL 3 and the GUI library's SDL2 and OpenGL 3 back ends.
+#include "gui/shell.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+#include "gui/toolkit_internal.h"
+
+namespace chirpex {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Frames drawn after input: the library settles its layout over two.
+constexpr int frames_after_input = 3;
+// While a text field has focus its cursor blinks.
+constexpr std::chrono::milliseconds cursor_blink{530};
+
+// The link from repaint requests to the event queue. Job threads may hold the context (and so a
+// copy of this link) after the window has closed; then a request does nothing.
+struct RepaintLink {
+    std::mutex mutex;
+    bool open = false;
+    Uint32 event_type = 0;
+
+    void post() {
+        std::lock_guard lock(mutex);
+        if (!open) return;
+        SDL_Event event{};
+        event.type = event_type;
+        SDL_PushEvent(&event);
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        open = false;
+    }
+};
+
+std::string sdl_error(const char* what) {
+    return std::string(what) + ": " + SDL_GetError();
+}
+
+// Everything the shell starts, ended in reverse order whatever happens.
+struct Session {
+    bool sdl = false;
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    bool imgui = false;
+    bool sdl_backend = false;
+    bool gl_backend = false;
+
+    ~Session() {
+        if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
+        if (sdl_backend) ImGui_ImplSDL2_Shutdown();
+        if (imgui) ImGui::DestroyContext();
+        if (gl != nullptr) SDL_GL_DeleteContext(gl);
+        if (window != nullptr) SDL_DestroyWindow(window);
+        if (sdl) SDL_Quit();
+    }
+};
+
+bool is_input(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_TEXTEDITING:
+        case SDL_WINDOWEVENT:
+        case SDL_DROPFILE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+Status run_shell(const WindowDescription& description, const AppCreator& create) {
+    Session session;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        return Error{sdl_error("cannot open the window")};
+    }
+    session.sdl = true;
+    // Without a display the library falls back to drivers that draw nowhere; a window nobody can
+    // see is no window. An explicit SDL_VIDEODRIVER still gets what it asks for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        return Error{"cannot open the window: no display found"};
+    }
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    const auto to_px = [](float points) { return std::max(1, static_cast<int>(points + 0.5F)); };
+    session.window =
+        SDL_CreateWindow(description.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         to_px(description.inner_size.x), to_px(description.inner_size.y),
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (session.window == nullptr) return Error{sdl_error("cannot open the window")};
+    SDL_SetWindowMinimumSize(session.window, to_px(description.min_inner_size.x),
+                             to_px(description.min_inner_size.y));
+    session.gl = SDL_GL_CreateContext(session.window);
+    if (session.gl == nullptr) return Error{sdl_error("cannot start OpenGL 3")};
+    SDL_GL_MakeCurrent(session.window, session.gl);
+    SDL_GL_SetSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    session.imgui = true;
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing is kept between runs
+    io.LogFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    session.sdl_backend = ImGui_ImplSDL2_InitForOpenGL(session.window, session.gl);
+    if (!session.sdl_backend) return Error{"cannot start the window's input handling"};
+    session.gl_backend = ImGui_ImplOpenGL3_Init("#version 130");
+    if (!session.gl_backend) return Error{"cannot start the window's OpenGL renderer"};
+
+    const Uint32 repaint_event = SDL_RegisterEvents(1);
+    if (repaint_event == static_cast<Uint32>(-1)) return Error{sdl_error("cannot open the window")};
+    auto link = std::make_shared<RepaintLink>();
+    link->event_type = repaint_event;
+    link->open = true;
+
+    std::optional<Clock::time_point> deadline;
+    auto context = std::make_shared<ToolkitContext>();
+    context->request_repaint = [link] { link->post(); };
+    context->request_repaint_after = [&deadline](std::chrono::milliseconds delay) {
+        const Clock::time_point at = Clock::now() + delay;
+        if (!deadline || at < *deadline) deadline = at;
+    };
+    ui::install_fonts(*context, ui::default_font_definitions());
+
+    FrameUpdate update = create(context);
+    int frames_due = frames_after_input;
+    bool running = true;
+
+    const auto handle = [&](const SDL_Event& e) {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        if (e.type == SDL_QUIT) running = false;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+            e.window.windowID == SDL_GetWindowID(session.window)) {
+            running = false;
+        }
+        if (e.type == repaint_event) frames_due = std::max(frames_due, 1);
+        if (is_input(e)) frames_due = frames_after_input;
+    };
+
+    while (running) {
+        SDL_Event event;
+        if (frames_due == 0) {
+            // Idle: sleep until an event comes or the earliest repaint falls due.
+            int got = 0;
+            if (deadline) {
+                const auto wait =
+                    std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+                got = wait.count() > 0
+                          ? SDL_WaitEventTimeout(&event, static_cast<int>(wait.count()))
+                          : SDL_PollEvent(&event);
+            } else {
+                got = SDL_WaitEvent(&event);
+            }
+            if (got != 0) handle(event);
+        }
+        while (running && SDL_PollEvent(&event) != 0) handle(event);
+        if (!running) break;
+        if (deadline && Clock::now() >= *deadline) {
+            deadline.reset();
+            frames_due = std::max(frames_due, 1);
+        }
+        if (frames_due == 0) continue;
+        --frames_due;
+
+        ui::LayerState& state = ui::layer(*context);
+        if (state.fonts_changed) {
+            ImGui_ImplOpenGL3_DestroyDeviceObjects();  // made again with the new atlas
+            state.fonts_changed = false;
+        }
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        if (update) update(*context);
+        ImGui::Render();
+
+        int width = 0;
+        int height = 0;
+        SDL_GL_GetDrawableSize(session.window, &width, &height);
+        glViewport(0, 0, width, height);
+        const ImVec4 clear = ui::to_vec4(state.visuals.panel_fill);
+        glClearColor(clear.x, clear.y, clear.z, 1.0F);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        SDL_GL_SwapWindow(session.window);
+
+        if (state.needs_another_frame) {
+            state.needs_another_frame = false;
+            frames_due = std::max(frames_due, 1);
+        }
+        if (io.WantTextInput) {
+            const Clock::time_point at = Clock::now() + cursor_blink;
+            if (!deadline || at < *deadline) deadline = at;
+        }
+    }
+
+    // The application's state goes first, while everything it may still use (audio) is up.
+    update = nullptr;
+    link->close();
+    context->request_repaint_after = [](std::chrono::milliseconds) {};
+    context->layer.reset();
+    return {};
+}
+
+}  // namespace chirpex

@@ -1,0 +1,94 @@
+// What the toolkit layer's units share: the per-window layer state and small conversions. Only
+// the toolkit units and the shell include this.
+#pragma once
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/toolkit.h"
+
+namespace chirpex::ui {
+
+struct BakedFont {
+    Family family = Family::Proportional;
+    float size = body_text_size;
+    ImFont* font = nullptr;
+};
+
+struct LayerState {
+    Visuals visuals;
+    Spacing spacing;
+    // The installed definitions: the atlas refers to their bytes without owning them.
+    FontDefinitions fonts;
+    std::vector<BakedFont> baked;
+    bool fonts_changed = false;        // the renderer must upload the atlas again
+    bool needs_another_frame = false;  // the layout settles only in the next frame
+
+    // Panel layout of the frame in progress.
+    int frame = -1;
+    ImRect remaining;
+    std::map<std::string, float, std::less<>> panel_heights;  // bottom panels' measured heights
+};
+
+// The context's layer state, made (with the dark look and the default spacing applied to the
+// current style) on first use.
+LayerState& layer(ToolkitContext& ctx);
+
+void apply_visuals(const Visuals& visuals);
+void apply_spacing(const Spacing& spacing);
+
+// The baked font nearest to the style's family and size; the library's default when none is.
+ImFont* font_for(const ToolkitContext* ctx, Family family, float size);
+inline float resolved_size(const TextStyle& style) {
+    return style.size > 0 ? style.size : body_text_size;
+}
+Color text_color(const ToolkitContext* ctx, const TextStyle& style);
+
+inline ImVec2 to_im(Vec2 v) {
+    return {v.x, v.y};
+}
+inline Vec2 from_im(ImVec2 v) {
+    return {v.x, v.y};
+}
+inline ImU32 to_u32(Color c) {
+    return IM_COL32(c.r, c.g, c.b, c.a);
+}
+inline ImVec4 to_vec4(Color c) {
+    return {static_cast<float>(c.r) / 255.0F, static_cast<float>(c.g) / 255.0F,
+            static_cast<float>(c.b) / 255.0F, static_cast<float>(c.a) / 255.0F};
+}
+
+// Moves to where the next item of the region goes (same line in a row, next cell in a grid).
+void place(Ui& ui);
+// A region nested at the current cursor.
+Ui nested(const Ui& parent, Layout layout);
+
+// Recording for tests; no-ops without a recorder.
+void record_widget(const ToolkitContext* ctx, WidgetKind kind, std::string_view label,
+                   std::string_view value = {}, bool enabled = true, bool selected = false,
+                   bool multiline = false);
+void record_text(const ToolkitContext* ctx, std::string_view text, const TextStyle& style);
+inline bool recording(const ToolkitContext* ctx) {
+    return ctx != nullptr && ctx->recorder;
+}
+
+// Shrinks the current window's content region on the right and bottom while alive, so that
+// available sizes, wrapping and full-width items keep a margin free.
+class ContentInset {
+  public:
+    ContentInset(float right, float bottom);
+    ~ContentInset();
+    ContentInset(const ContentInset&) = delete;
+    ContentInset& operator=(const ContentInset&) = delete;
+
+  private:
+    ImGuiWindow* window_;
+    ImRect content_, work_;
+};
+
+}  // namespace chirpex::ui

@@ -1,0 +1,249 @@
+#include "gui/message_input_card.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gui/jobs.h"
+#include "gui/labels.h"
+#include "ui_driver.h"
+
+namespace chirpex {
+namespace {
+
+TEST(EstimateLine, CountsEndMarkerFramesSecondsAndSampleBytes) {
+    struct Case {
+        std::uint64_t bits;
+        Settings settings;
+        const char* line;
+    };
+    const Case cases[] = {
+        {40, Settings{}, "40 bits, 4 chunks, 1 frames, 1 s, about 0.5 MB as WAV"},
+        {0, Settings{}, "0 bits, 1 chunks, 1 frames, 1 s, about 0.5 MB as WAV"},
+        {130, Settings{}, "130 bits, 11 chunks, 2 frames, 2 s, about 1 MB as WAV"},
+        {130, Settings{.stereo = true}, "130 bits, 11 chunks, 1 frames, 1 s, about 1 MB as WAV"},
+        // The end marker alone opens a new chunk when the message fills whole chunks.
+        {12, Settings{}, "12 bits, 1 chunks, 1 frames, 1 s, about 0.5 MB as WAV"},
+        {13, Settings{}, "13 bits, 2 chunks, 1 frames, 1 s, about 0.5 MB as WAV"},
+        {129, Settings{}, "129 bits, 10 chunks, 1 frames, 1 s, about 0.5 MB as WAV"},
+        {24, Settings{.step_hz = 0.2, .frame_secs = 5.0},
+         "24 bits, 2 chunks, 1 frames, 5 s, about 0.5 MB as WAV"},
+        {3, Settings{.digits = 2}, "3 bits, 2 chunks, 1 frames, 1 s, about 0.016 MB as WAV"},
+    };
+    for (const Case& c : cases) {
+        Result<FramePlan> plan = estimate_plan(c.settings);
+        ASSERT_TRUE(plan.ok()) << plan.error();
+        EXPECT_EQ(estimate_line(c.bits, *plan), c.line);
+    }
+}
+
+TEST(EstimatePlan, MatchesThePlanOfAnEncodingAndRefusesWhatItRefuses) {
+    const Settings cases[] = {Settings{}, Settings{.digits = 6, .stereo = true},
+                              Settings{.step_hz = 0.2, .frame_secs = 5.0},
+                              Settings{.step_hz = 33.0}, Settings{.digits = 9}};
+    for (const Settings& s : cases) {
+        Result<FramePlan> ours = estimate_plan(s);
+        Result<FramePlan> theirs = plan_for_settings(s);
+        ASSERT_EQ(ours.ok(), theirs.ok());
+        if (ours.ok()) {
+            EXPECT_EQ(*ours, *theirs);
+        } else {
+            EXPECT_EQ(ours.error(), theirs.error());
+        }
+    }
+}
+
+constexpr const char* kTextHint = "Type something to send";
+constexpr const char* kIntegerHint = "A whole number, sent as binary(n)";
+constexpr const char* kBitsHint = "0 and 1, any length";
+
+// The card through the headless driver, with a fake open dialog.
+class MessageInputCard : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto platform = std::make_shared<WindowPlatform>();
+        platform->open_file = [this](const std::optional<FileFilter>& filter) {
+            ++dialogs;
+            filters.push_back(filter);
+            return answer;
+        };
+        state.platform = platform;
+        state.context = driver.shared_context();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "chirpex-card-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        driver.run_card([this](ui::Ui& ui) { message_input_card(ui, state, busy); });
+    }
+    void TearDown() override {
+        if (state.worker) state.worker->receiver.wait_for(std::chrono::seconds(30));
+        std::filesystem::remove_all(dir);
+    }
+
+    std::filesystem::path file_with(const std::string& name, const std::string& bytes) {
+        const std::filesystem::path path = dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    std::optional<ui::TextRecord> text_record(std::string_view text) const {
+        for (const ui::TextRecord& record : driver.last().texts) {
+            if (record.text == text) return record;
+        }
+        return std::nullopt;
+    }
+
+    bool encode_enabled() const { return driver.get("Encode to audio").enabled; }
+
+    test::UiDriver driver;
+    WindowState state;
+    bool busy = false;
+    int dialogs = 0;
+    std::vector<std::optional<FileFilter>> filters;
+    std::optional<std::filesystem::path> answer;
+    std::filesystem::path dir;
+};
+
+TEST_F(MessageInputCard, TypedTextGivesItsEstimate) {
+    EXPECT_TRUE(driver.has_text("Message"));
+    EXPECT_TRUE(driver.has_text("0 bits, 1 chunks, 1 frames, 1 s, about 0.5 MB as WAV"));
+    EXPECT_TRUE(encode_enabled());  // an empty message can be encoded
+    const ui::WidgetRecord editor = driver.get(kTextHint, ui::WidgetKind::TextEdit);
+    EXPECT_TRUE(editor.multiline);
+    driver.type_into(editor, "Hello");
+    EXPECT_EQ(state.text, "Hello");
+    const std::string line = "40 bits, 4 chunks, 1 frames, 1 s, about 0.5 MB as WAV";
+    ASSERT_TRUE(driver.has_text(line));
+    EXPECT_EQ(text_record(line)->color, muted_colour);
+    EXPECT_TRUE(encode_enabled());
+}
+
+TEST_F(MessageInputCard, EstimateFollowsTheSettingsWithoutRecomputingBits) {
+    driver.click("bits", ui::WidgetKind::Selectable);
+    driver.type_into(driver.get(kBitsHint, ui::WidgetKind::TextEdit), std::string(130, '1'));
+    EXPECT_TRUE(driver.has_text("130 bits, 11 chunks, 2 frames, 2 s, about 1 MB as WAV"));
+    state.settings.stereo = true;
+    driver.frame();
+    EXPECT_TRUE(driver.has_text("130 bits, 11 chunks, 1 frames, 1 s, about 1 MB as WAV"));
+    // Settings that give no plan: no estimate, no encoding; the column says why.
+    state.settings.step_hz = 33.0;
+    driver.frame();
+    EXPECT_FALSE(driver.has_text_containing("bits, "));
+    EXPECT_FALSE(driver.has_text_containing("a frame of"));
+    EXPECT_FALSE(encode_enabled());
+}
+
+TEST_F(MessageInputCard, BlankIntegerIsAnEmptyMessage) {
+    driver.click("integer", ui::WidgetKind::Selectable);
+    EXPECT_EQ(state.input_kind, MessageKind::Integer);
+    const ui::WidgetRecord editor = driver.get(kIntegerHint, ui::WidgetKind::TextEdit);
+    EXPECT_FALSE(editor.multiline);
+    driver.type_into(editor, "   ");
+    EXPECT_EQ(state.integer_text, "   ");
+    EXPECT_TRUE(driver.has_text("0 bits, 1 chunks, 1 frames, 1 s, about 0.5 MB as WAV"));
+    EXPECT_TRUE(encode_enabled());
+    driver.replace_text(driver.get(kIntegerHint, ui::WidgetKind::TextEdit), "255");
+    EXPECT_TRUE(driver.has_text("8 bits, 1 chunks, 1 frames, 1 s, about 0.5 MB as WAV"));
+}
+
+TEST_F(MessageInputCard, BadBitsShowTheErrorInRedAndDisableEncodingUntilMended) {
+    driver.click("bits", ui::WidgetKind::Selectable);
+    const ui::WidgetRecord editor = driver.get(kBitsHint, ui::WidgetKind::TextEdit);
+    driver.type_into(editor, "10a");
+    ASSERT_FALSE(state.input_bits.ok());
+    const std::optional<ui::TextRecord> error = text_record(state.input_bits.error());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->color, failure_colour);
+    EXPECT_EQ(error->size, ui::body_text_size);
+    EXPECT_FALSE(driver.has_text_containing("chunks"));
+    EXPECT_FALSE(encode_enabled());
+
+    const std::string bad = state.input_bits.error();
+    driver.replace_text(editor, "101");
+    EXPECT_FALSE(driver.has_text(bad));
+    EXPECT_TRUE(driver.has_text("3 bits, 1 chunks, 1 frames, 1 s, about 0.5 MB as WAV"));
+    EXPECT_TRUE(encode_enabled());
+}
+
+TEST_F(MessageInputCard, EachKindKeepsItsTextAndTheEstimateFollowsTheShownKind) {
+    driver.type_into(driver.get(kTextHint, ui::WidgetKind::TextEdit), "Hi");
+    driver.click("bits", ui::WidgetKind::Selectable);
+    EXPECT_FALSE(driver.find(kTextHint).has_value());
+    EXPECT_TRUE(driver.has_text("0 bits, 1 chunks, 1 frames, 1 s, about 0.5 MB as WAV"));
+    driver.type_into(driver.get(kBitsHint, ui::WidgetKind::TextEdit), "1");
+    EXPECT_TRUE(driver.has_text("1 bits, 1 chunks, 1 frames, 1 s, about 0.5 MB as WAV"));
+
+    driver.click("text", ui::WidgetKind::Selectable);
+    EXPECT_EQ(driver.get(kTextHint, ui::WidgetKind::TextEdit).value, "Hi");
+    EXPECT_TRUE(driver.has_text("16 bits, 2 chunks, 1 frames, 1 s, about 0.5 MB as WAV"));
+    driver.click("bits", ui::WidgetKind::Selectable);
+    EXPECT_EQ(driver.get(kBitsHint, ui::WidgetKind::TextEdit).value, "1");
+    EXPECT_EQ(state.text, "Hi");
+    EXPECT_EQ(state.bits_text, "1");
+}
+
+TEST_F(MessageInputCard, ChosenFileIsReadAndAnUnreadableOneLeavesTheEarlierInUse) {
+    driver.click("file", ui::WidgetKind::Selectable);
+    EXPECT_TRUE(driver.has_text("No file chosen"));
+    EXPECT_TRUE(driver.has_text("0 bits, 1 chunks, 1 frames, 1 s, about 0.5 MB as WAV"));
+
+    driver.click("Choose file");  // cancelled
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(driver.has_text("No file chosen"));
+    EXPECT_EQ(state.status, "Ready");
+
+    const std::filesystem::path three = file_with("three.bin", "abc");
+    answer = three;
+    driver.click("Choose file");
+    EXPECT_TRUE(driver.has_text(three.string() + "  (3 bytes)"));
+    EXPECT_TRUE(driver.has_text("24 bits, 2 chunks, 1 frames, 1 s, about 0.5 MB as WAV"));
+
+    const std::filesystem::path missing = dir / "missing.bin";
+    answer = missing;
+    driver.click("Choose file");
+    EXPECT_EQ(state.status, missing.string() + ": No such file or directory");
+    EXPECT_TRUE(driver.has_text(three.string() + "  (3 bytes)"));
+    EXPECT_TRUE(driver.has_text("24 bits, 2 chunks, 1 frames, 1 s, about 0.5 MB as WAV"));
+    ASSERT_TRUE(state.chosen_file.has_value());
+    EXPECT_EQ(state.chosen_file->path, three);
+
+    EXPECT_EQ(dialogs, 3);
+    for (const std::optional<FileFilter>& filter : filters) EXPECT_FALSE(filter.has_value());
+}
+
+TEST_F(MessageInputCard, PathsThatAreNotUtf8AreShownWithReplacementCharacters) {
+    driver.click("file", ui::WidgetKind::Selectable);
+    answer = file_with("bad\xFFname", "xy");
+    driver.click("Choose file");
+    EXPECT_TRUE(driver.has_text((dir / "bad\xEF\xBF\xBDname").string() + "  (2 bytes)"));
+    answer = dir / "gone\xFE";
+    driver.click("Choose file");
+    EXPECT_EQ(state.status, (dir / "gone\xEF\xBF\xBD").string() + ": No such file or directory");
+}
+
+TEST_F(MessageInputCard, EncodeIsDisabledWhileAJobRunsAndStartsOneOtherwise) {
+    driver.type_into(driver.get(kTextHint, ui::WidgetKind::TextEdit), "Hi");
+    busy = true;
+    driver.frame();
+    EXPECT_FALSE(encode_enabled());
+    driver.click("Encode to audio");
+    EXPECT_FALSE(state.worker.has_value());
+    // The editors and the file button stay usable meanwhile.
+    driver.type_into(driver.get(kTextHint, ui::WidgetKind::TextEdit), "!");
+    EXPECT_TRUE(driver.has_text("24 bits, 2 chunks, 1 frames, 1 s, about 0.5 MB as WAV"));
+
+    busy = false;
+    driver.frame();
+    EXPECT_TRUE(encode_enabled());
+    driver.click("Encode to audio");
+    ASSERT_TRUE(state.worker.has_value());
+    EXPECT_STREQ(state.worker->label, "Encoding");
+}
+
+}  // namespace
+}  // namespace chirpex
