@@ -13,6 +13,7 @@
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/framing.h"
+#include "codec/large_memory.h"
 #include "codec/plan.h"
 #include "codec/workers.h"
 
@@ -68,7 +69,7 @@ void BM_EncodeFrames(benchmark::State& state) {
     const auto frames = message_frames(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         ProgressCounter progress{0};
-        Result<std::vector<float>> samples = encode_frames(default_plan(), frames, progress);
+        Result<SampleList> samples = encode_frames(default_plan(), frames, progress);
         benchmark::DoNotOptimize(samples.value().data());
     }
     state.counters["peak_rss"] = benchmark::Counter(peak_rss_bytes(), benchmark::Counter::kDefaults,
@@ -91,7 +92,7 @@ void BM_BareInverseTransformsAndResult(benchmark::State& state) {
 }
 
 void BM_DecodeSamples(benchmark::State& state) {
-    std::vector<float> samples;
+    SampleList samples;
     {
         ProgressCounter progress{0};
         samples = encode_frames(default_plan(),

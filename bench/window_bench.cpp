@@ -14,6 +14,7 @@ namespace {
 
 void settings_and_message_frame(benchmark::State& bench) {
     test::UiDriver driver;
+    driver.context().recorder = nullptr;  // the real window records nothing
     WindowState state;
     state.context = driver.shared_context();
     state.platform = std::make_shared<WindowPlatform>();

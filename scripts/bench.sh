@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks into build-bench and runs them, then prints each codec run's time over
-# that of its bare transforms. Arguments go to the benchmark binary.
+# that of its bare transforms; then times the whole commands (scripts/bench-commands.sh).
+# Arguments go to the benchmark binary; CHIRPEX_BENCH_BUILD picks another build tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-bench"
+build=${CHIRPEX_BENCH_BUILD:-"$root/build-bench"}
 "$root/scripts/build.sh" "$build" -DCHIRPEX_BENCH=ON -DCHIRPEX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 "$build/bench/codec_bench" --benchmark_out="$build/codec_bench.json" --benchmark_out_format=json "$@"
 python3 - "$build/codec_bench.json" <<'PY'
@@ -22,3 +23,4 @@ for codec, bare in (("BM_EncodeFrames", "BM_BareInverseTransforms"),
         if a and b:
             print(f"{codec}/{frames}: {a / b:.2f}x the bare transforms")
 PY
+CHIRPEX_BENCH_BUILD="$build" "$root/scripts/bench-commands.sh"

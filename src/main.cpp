@@ -15,8 +15,9 @@
 
 namespace {
 
-// Less than any command needs. The C++ runtime sets memory aside before main for throwing
-// exceptions; in an address space too small for even that, every later failure would abort.
+// Less than any command needs, checked before the libraries set themselves up: the C++ runtime
+// sets memory aside for throwing exceptions and the window's libraries allocate in their
+// initialisers, and both abort when that fails.
 constexpr std::size_t kLeastMemory = 256 * 1024;
 
 // Ends the program with one line on standard error. The pieces are written as they are: the
@@ -33,6 +34,16 @@ bool memory_to_start() {
     std::free(block);
     return block != nullptr;
 }
+
+void check_memory_to_start(int /*argc*/, char** /*argv*/, char** /*env*/) {
+    if (!memory_to_start()) fail("error: out of memory");
+}
+
+#if defined(__ELF__)
+// The executable's pre-initialisers run before those of every library.
+[[gnu::section(".preinit_array"),
+  gnu::used]] void (*const kEarlyCheck)(int, char**, char**) = check_memory_to_start;
+#endif
 
 // Runs one front end. Exhausted memory or threads are a state of the machine, not a fault of
 // the program, and the user reads which one ran out.
@@ -69,7 +80,9 @@ void run_cli(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!memory_to_start()) fail("error: out of memory");
+#if !defined(__ELF__)
+    check_memory_to_start(argc, argv, nullptr);
+#endif
     chirpex::ignore_broken_pipe_signal();
     if (argc > 1) {
         guarded([&] { run_cli(argc, argv); });

@@ -1,11 +1,11 @@
 #include "codec/audio_plan.h"
 #include "codec/bits.h"
 #include "codec/decoder.h"
+#include "codec/file_io.h"
 #include "codec/header.h"
 #include "codec/plan.h"
 #include "codec/wav.h"
 #include "commands.h"
-#include "codec/file_io.h"
 
 namespace chirpex {
 
@@ -17,7 +17,7 @@ Status decode_command(const CliArgs& args, Console& console) {
     if (!args.positional) return Error{"decode needs a WAV file"};
     Result<WavAudio> audio = [&]() -> Result<WavAudio> {
         // Bounded, so that an endless input ends; the bytes go as soon as the samples are made.
-        Result<FileBytes> bytes = read_file_bytes(*args.positional, kMaxWavFileBytes);
+        Result<FileBytes> bytes = read_file_bytes(*args.positional, kMaxWavFileBytes, may_be_wav);
         if (!bytes) return std::move(bytes).take_error();
         if (bytes->size() > kMaxWavFileBytes) {
             return Error{*args.positional + ": the file is longer than a WAV file can be (" +

@@ -3,13 +3,13 @@
 
 #include "codec/bits.h"
 #include "codec/encoder.h"
+#include "codec/file_io.h"
 #include "codec/framing.h"
 #include "codec/header.h"
 #include "codec/message_bits.h"
 #include "codec/plan.h"
 #include "codec/text.h"
 #include "commands.h"
-#include "codec/file_io.h"
 
 namespace chirpex {
 

@@ -51,7 +51,8 @@ void synthesize_frame(const FramePlan& plan, const RealFftPlan& transform, RealB
                 bins[0] = Complex(plan.amplitude, 0.0);
                 continue;
             }
-            if (bin >= (n + 1) / 2) throw InternalFault("a tone lies outside the frame's transform");
+            if (bin >= (n + 1) / 2)
+                throw InternalFault("a tone lies outside the frame's transform");
             const double phi = tone_phase(record.slot, ch);
             const double half = plan.amplitude * 0.5;
             bins[bin] = Complex(half * std::cos(phi), half * std::sin(phi));

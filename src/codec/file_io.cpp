@@ -68,7 +68,8 @@ Result<std::string> follow_links(const std::string& path) {
         link.resize(static_cast<std::size_t>(length));
         current = link.starts_with('/') ? link : folder_of(current) + "/" + link;
     }
-    return Error{io_error_text(path, std::make_error_code(std::errc::too_many_symbolic_link_levels))};
+    return Error{
+        io_error_text(path, std::make_error_code(std::errc::too_many_symbolic_link_levels))};
 }
 
 bool is_device_path(const std::string& path) {
@@ -106,7 +107,9 @@ void FileBytes::release() noexcept {
     size_ = capacity_ = 0;
 }
 
-Result<FileBytes> read_file_bytes(const std::string& path, std::uint64_t max_bytes) {
+Result<FileBytes> read_file_bytes(
+    const std::string& path, std::uint64_t max_bytes,
+    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading) {
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return io_error(path);
     struct stat info {};
@@ -120,7 +123,8 @@ Result<FileBytes> read_file_bytes(const std::string& path, std::uint64_t max_byt
                                ? static_cast<std::uint64_t>(info.st_size)
                                : kFirstReadBytes;
     wanted = std::min(wanted, most);
-    if (wanted > SIZE_MAX / 2) return Error{io_error_text(path, std::make_error_code(std::errc::not_enough_memory))};
+    if (wanted > SIZE_MAX / 2)
+        return Error{io_error_text(path, std::make_error_code(std::errc::not_enough_memory))};
 
     FileBytes out;
     out.capacity_ = static_cast<std::size_t>(std::max<std::uint64_t>(wanted, 1));
@@ -128,6 +132,14 @@ Result<FileBytes> read_file_bytes(const std::string& path, std::uint64_t max_byt
     for (;;) {
         if (out.size_ == out.capacity_) {
             if (out.size_ >= most) break;
+            // Usually the file's end, found without growing the block.
+            std::uint8_t probe;
+            const ssize_t more = ::read(file.get(), &probe, 1);
+            if (more < 0) {
+                if (errno == EINTR) continue;
+                return io_error(path);
+            }
+            if (more == 0) break;
             // The file held more than it said, or has no size: grow by doubling.
             const std::size_t grown = static_cast<std::size_t>(
                 std::min<std::uint64_t>(std::uint64_t{out.capacity_} * 2, most));
@@ -136,6 +148,8 @@ Result<FileBytes> read_file_bytes(const std::string& path, std::uint64_t max_byt
             release_large(out.data_, out.capacity_);
             out.data_ = bigger;
             out.capacity_ = grown;
+            out.data_[out.size_++] = probe;
+            continue;
         }
         const ssize_t got = ::read(file.get(), out.data_ + out.size_, out.capacity_ - out.size_);
         if (got < 0) {
@@ -144,6 +158,7 @@ Result<FileBytes> read_file_bytes(const std::string& path, std::uint64_t max_byt
         }
         if (got == 0) break;
         out.size_ += static_cast<std::size_t>(got);
+        if (worth_reading && !worth_reading(out.bytes())) break;
     }
     return out;
 }
@@ -177,8 +192,7 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100 && out.fd_ < 0; ++attempt) {
         char suffix[17];
-        std::snprintf(suffix, sizeof suffix, "%016llx",
-                      static_cast<unsigned long long>(random()));
+        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
         out.temporary_ = prefix + suffix + ".tmp";
         // 0666 less the umask, as for any new file.
         out.fd_ = ::open(out.temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -216,7 +230,8 @@ Error OutputFile::failure() const {
 }
 
 Status OutputFile::write(std::span<const std::uint8_t> bytes) {
-    if (fd_ < 0) return Error{io_error_text(path_, std::make_error_code(std::errc::bad_file_descriptor))};
+    if (fd_ < 0)
+        return Error{io_error_text(path_, std::make_error_code(std::errc::bad_file_descriptor))};
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
         if (written < 0) {
@@ -231,7 +246,8 @@ Status OutputFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 Status OutputFile::commit() {
-    if (fd_ < 0) return Error{io_error_text(path_, std::make_error_code(std::errc::bad_file_descriptor))};
+    if (fd_ < 0)
+        return Error{io_error_text(path_, std::make_error_code(std::errc::bad_file_descriptor))};
     if (temporary_.empty()) {
         const int fd = std::exchange(fd_, -1);
         if (::close(fd) != 0) return failure();

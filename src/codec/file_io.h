@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -30,7 +31,9 @@ class FileBytes {
     std::size_t size() const { return size_; }
 
   private:
-    friend Result<FileBytes> read_file_bytes(const std::string& path, std::uint64_t max_bytes);
+    friend Result<FileBytes> read_file_bytes(
+        const std::string& path, std::uint64_t max_bytes,
+        const std::function<bool(std::span<const std::uint8_t>)>& worth_reading);
     void release() noexcept;
 
     std::uint8_t* data_ = nullptr;
@@ -40,8 +43,12 @@ class FileBytes {
 
 // The whole file, or only its first max_bytes + 1 bytes when it holds more: a caller that gets
 // more than max_bytes knows the file is too long without reading an endless one to its end.
-// A regular file is read in one piece of its own size.
-Result<FileBytes> read_file_bytes(const std::string& path, std::uint64_t max_bytes = kNoReadLimit);
+// A regular file is read in one piece of its own size. `worth_reading`, when given, sees the
+// bytes read so far after every read and ends the reading early by returning false (an input
+// whose start already rules it out need not be read to its end).
+Result<FileBytes> read_file_bytes(
+    const std::string& path, std::uint64_t max_bytes = kNoReadLimit,
+    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading = {});
 Result<ByteList> read_whole_file(const std::string& path, std::uint64_t max_bytes = kNoReadLimit);
 
 // A file that is either written whole or left as it was. A regular file (or the file that a

@@ -65,8 +65,7 @@ Result<ByteList> write_wav_with_header(const FramePlan& plan, std::span<const fl
     return write_wav(plan.sr, channels, samples, header_text(plan, kind));
 }
 
-Result<std::uint64_t> stream_wav_with_header(const FramePlan& plan,
-                                             std::span<const float> samples,
+Result<std::uint64_t> stream_wav_with_header(const FramePlan& plan, std::span<const float> samples,
                                              std::string_view kind, const ByteSink& sink) {
     const auto channels = static_cast<std::uint16_t>(plan.channels());
     return stream_wav(plan.sr, channels, samples, header_text(plan, kind), sink);

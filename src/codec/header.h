@@ -22,8 +22,7 @@ std::string header_text(const FramePlan& plan, std::string_view kind);
 Result<ByteList> write_wav_with_header(const FramePlan& plan, std::span<const float> samples,
                                        std::string_view kind);
 // The same file handed to `sink` in blocks (see stream_wav); gives its length.
-Result<std::uint64_t> stream_wav_with_header(const FramePlan& plan,
-                                             std::span<const float> samples,
+Result<std::uint64_t> stream_wav_with_header(const FramePlan& plan, std::span<const float> samples,
                                              std::string_view kind, const ByteSink& sink);
 
 struct ParsedHeader {

@@ -20,7 +20,8 @@ std::size_t mapped_length(std::size_t bytes) {
 
 void* allocate_large(std::size_t bytes) {
     if (bytes < kLargeBlockBytes) {
-        const std::size_t rounded = (bytes + kSmallAlignment - 1) / kSmallAlignment * kSmallAlignment;
+        const std::size_t rounded =
+            (bytes + kSmallAlignment - 1) / kSmallAlignment * kSmallAlignment;
         void* block = std::aligned_alloc(kSmallAlignment, rounded == 0 ? kSmallAlignment : rounded);
         if (block == nullptr) throw std::bad_alloc();
         return block;
@@ -30,8 +31,8 @@ void* allocate_large(std::size_t bytes) {
     // One huge page more than needed, so that the block can start on a huge-page boundary;
     // the ends beyond it are given back at once.
     const std::size_t reserved = length + kHugePageBytes;
-    void* mapping = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                         -1, 0);
+    void* mapping =
+        mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(mapping);
     const std::uintptr_t aligned = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;

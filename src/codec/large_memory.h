@@ -13,7 +13,7 @@
 namespace chirpex {
 
 // Blocks from this size on are mapped on their own; smaller ones come from the heap.
-inline constexpr std::size_t kLargeBlockBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
 
 // At least `bytes` bytes aligned to 64, all zero when `bytes` >= kLargeBlockBytes (a fresh
 // mapping). Throws std::bad_alloc.

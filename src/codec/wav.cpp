@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "text.h"
+#include "workers.h"
 
 namespace chirpex {
 
@@ -68,14 +69,21 @@ struct ByteWriter {
 constexpr std::size_t kBlockSamples = 128 * 1024;
 
 // Clamped to [-1, 1], scaled by 32767 and rounded half away from zero; NaN gives 0. Written
-// without calls or branches so that the conversion loop runs on vectors: the scaled value
-// plus or minus one half is exact in double, and truncation then rounds it.
+// without floating-point comparisons (the clamp works on the bits) so that the conversion loop
+// runs on vectors; the scaled value plus or minus one half is exact in double, and truncation
+// then rounds it.
 std::int16_t to_pcm16(float x) {
-    const float clamped = x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
-    const double scaled = static_cast<double>(clamped) * 32767.0;
-    const double rounded = scaled + (scaled < 0.0 ? -0.5 : 0.5);
-    const auto value = static_cast<std::int32_t>(rounded == rounded ? rounded : 0.0);
-    return static_cast<std::int16_t>(value);
+    constexpr std::uint32_t kSignBit = 0x80000000u;
+    constexpr std::uint32_t kInfinity = 0x7F800000u;
+    constexpr std::uint32_t kOne = 0x3F800000u;
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    const std::uint32_t magnitude = bits & ~kSignBit;
+    const std::uint32_t clamped =
+        magnitude > kInfinity ? 0u : (magnitude > kOne ? kOne : magnitude);
+    const double scaled =
+        static_cast<double>(std::bit_cast<float>((bits & kSignBit) | clamped)) * 32767.0;
+    return static_cast<std::int16_t>(
+        static_cast<std::int32_t>(scaled + std::copysign(0.5, scaled)));
 }
 
 std::vector<std::uint8_t> wav_head(std::uint32_t sample_rate, std::uint16_t channels,
@@ -104,14 +112,32 @@ std::vector<std::uint8_t> wav_head(std::uint32_t sample_rate, std::uint16_t chan
     return head;
 }
 
+// Samples converted by one worker at a time when a file is long enough to share the work out.
+constexpr std::size_t kConvertBlockSamples = std::size_t{1} << 20;
+
+// The list is sized without being written; a long one is filled block by block on worker
+// threads, so that its fresh pages are faulted in parallel rather than one by one.
 template <std::size_t Width, class Convert>
 SampleList convert_samples(std::span<const std::uint8_t> data, Convert convert) {
     SampleList out(data.size() / Width);
-    const std::uint8_t* p = data.data();
-    for (float& sample : out) {
-        sample = convert(p);
-        p += Width;
+    const auto convert_block = [&](std::size_t first, std::size_t count) {
+        const std::uint8_t* p = data.data() + first * Width;
+        float* samples = out.data() + first;
+        for (std::size_t i = 0; i < count; ++i) samples[i] = convert(p + i * Width);
+    };
+    const std::size_t blocks = (out.size() + kConvertBlockSamples - 1) / kConvertBlockSamples;
+    if (blocks <= 1) {
+        convert_block(0, out.size());
+        return out;
     }
+    ProgressCounter progress{0};
+    const auto no_buffers = [] { return 0; };
+    const auto block_worker = [&](int, std::size_t b) {
+        const std::size_t first = b * kConvertBlockSamples;
+        convert_block(first, std::min(kConvertBlockSamples, out.size() - first));
+        return true;
+    };
+    parallel_frames(blocks, worker_count(blocks), no_buffers, block_worker, progress);
     return out;
 }
 
@@ -172,12 +198,17 @@ Result<ByteList> write_wav(std::uint32_t sample_rate, std::uint16_t channels,
         out.insert(out.end(), bytes.begin(), bytes.end());
         return {};
     };
-    if (const std::optional<std::uint64_t> size = wav_file_size(header_text.size(), samples.size())) {
+    if (const std::optional<std::uint64_t> size =
+            wav_file_size(header_text.size(), samples.size())) {
         out.reserve(static_cast<std::size_t>(*size));
     }
     Result<std::uint64_t> written = stream_wav(sample_rate, channels, samples, header_text, append);
     if (!written) return std::move(written).take_error();
     return out;
+}
+
+bool may_be_wav(std::span<const std::uint8_t> start) {
+    return start.size() < 12 || (has_id(start.data(), "RIFF") && has_id(start.data() + 8, "WAVE"));
 }
 
 Result<WavAudio> read_wav(std::span<const std::uint8_t> bytes) {

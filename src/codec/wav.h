@@ -48,6 +48,10 @@ void pcm16_from_samples(std::span<const float> samples, std::uint8_t* out);
 
 Result<WavAudio> read_wav(std::span<const std::uint8_t> bytes);
 
+// False once the first 12 bytes are there and are not "RIFF", a size and "WAVE": read_wav will
+// refuse the input whatever follows.
+bool may_be_wav(std::span<const std::uint8_t> start);
+
 // Each takes the data chunk's bytes; a partial sample at the end is ignored.
 SampleList samples_from_pcm8(std::span<const std::uint8_t> data);
 SampleList samples_from_pcm16(std::span<const std::uint8_t> data);

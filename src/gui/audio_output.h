@@ -3,8 +3,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "codec/large_memory.h"
 #include "codec/result.h"
 #include "gui/window_state.h"
 

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +89,12 @@ bool survives_in_child(const std::function<bool()>& work, std::chrono::milliseco
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
+        // What a crashing child has to say is of no interest: the caller learns it failed.
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+        }
         bool done = false;
         try {
             done = work();

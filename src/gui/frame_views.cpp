@@ -19,7 +19,7 @@ constexpr ui::Color as_color(ui::Color color) {
     return color;
 }
 
-// "{tone}  slot {slot}  {hz} Hz  chunk {bits}", the start of every heard row's label.
+// "{tone}  slot {slot}  {hz} Hz  chunk {bits}": a planned tone's label, the start of a heard one's.
 std::string tone_label(const FramePlan& plan, std::uint32_t tone, std::uint32_t slot,
                        std::uint32_t chunk) {
     std::string label = format_tone_number(plan, tone);

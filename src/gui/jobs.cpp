@@ -57,10 +57,18 @@ std::uint64_t decoded_frame_count(const FramePlan& plan, std::uint64_t sample_co
 }
 
 void recompute_input_bits(WindowState& state) {
-    state.input_bits = current_input_bits(state);
+    // The old bits go first: a large input needs the room for its new ones.
+    state.input_bits = BitList{};
+    try {
+        state.input_bits = current_input_bits(state);
+    } catch (const std::bad_alloc&) {
+        state.input_bits = Error{kOutOfMemoryText};
+    }
 }
 
-void start_encoding(WindowState& state) {
+namespace {
+
+void encoding_start(WindowState& state) {
     Result<FramePlan> plan = plan_for_settings(state.settings);
     if (!plan) {
         state.status = plan.error();
@@ -83,7 +91,7 @@ void start_encoding(WindowState& state) {
     state.status = "Encoding";
 }
 
-void start_decoding(WindowState& state, std::string source, std::shared_ptr<const ByteList> wav) {
+void decoding_start(WindowState& state, std::string source, std::shared_ptr<const ByteList> wav) {
     Result<WavAudio> audio =
         read_wav(wav ? std::span<const std::uint8_t>(*wav) : std::span<const std::uint8_t>());
     wav.reset();
@@ -119,6 +127,26 @@ void start_decoding(WindowState& state, std::string source, std::shared_ptr<cons
     state.mode = WindowMode::AudioToBinary;
 }
 
+}  // namespace
+
+// The window's thread runs out of memory too when a large input or file is copied or read: the
+// start is refused and the window goes on.
+void start_encoding(WindowState& state) {
+    try {
+        encoding_start(state);
+    } catch (const std::bad_alloc&) {
+        state.status = kOutOfMemoryText;
+    }
+}
+
+void start_decoding(WindowState& state, std::string source, std::shared_ptr<const ByteList> wav) {
+    try {
+        decoding_start(state, std::move(source), std::move(wav));
+    } catch (const std::bad_alloc&) {
+        state.status = kOutOfMemoryText;
+    }
+}
+
 void encode_job(EncodeJob job) {
     run_job(std::move(job.sender), job.context, [&job]() -> WorkerMessage {
         FramedMessage framed = frame_message(job.plan, job.bits);
@@ -127,12 +155,11 @@ void encode_job(EncodeJob job) {
         if (!samples) return Failed{samples.error()};
         Result<ByteList> wav = write_wav_with_header(job.plan, *samples, kind_name(job.kind));
         if (!wav) return Failed{wav.error()};
-        return EncodeOutcome{
-            .plan = std::move(job.plan),
-            .framed = std::move(framed),
-            .samples = std::make_shared<const SampleList>(std::move(*samples)),
-            .wav = std::make_shared<const ByteList>(std::move(*wav)),
-            .kind = job.kind};
+        return EncodeOutcome{.plan = std::move(job.plan),
+                             .framed = std::move(framed),
+                             .samples = std::make_shared<const SampleList>(std::move(*samples)),
+                             .wav = std::make_shared<const ByteList>(std::move(*wav)),
+                             .kind = job.kind};
     });
 }
 

@@ -75,6 +75,9 @@ struct Polled {
 };
 Polled poll_worker(Worker& worker);
 
+// What a job or a job start that ran out of memory shows.
+inline constexpr const char* kOutOfMemoryText = "out of memory";
+
 // The platform could not give us a thread: the program cannot go on.
 [[noreturn]] inline void thread_start_refused() {
     std::fputs("error: could not start a thread\n", stderr);
@@ -92,7 +95,7 @@ void run_job(std::promise<WorkerMessage> sender, const std::shared_ptr<ToolkitCo
     try {
         message.emplace(std::forward<Work>(work)());
     } catch (const std::bad_alloc&) {
-        message.emplace(Failed{"out of memory"});
+        message.emplace(Failed{kOutOfMemoryText});
     } catch (const std::system_error&) {
         thread_start_refused();
     } catch (...) {

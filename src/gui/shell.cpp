@@ -145,9 +145,10 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
         const Clock::time_point at = Clock::now() + delay;
         if (!deadline || at < *deadline) deadline = at;
     };
-    ui::install_fonts(*context, ui::default_font_definitions());
-
     FrameUpdate update = create(context);
+    // Baking takes a while: only when the application installed no fonts of its own.
+    if (ui::layer(*context).baked.empty())
+        ui::install_fonts(*context, ui::default_font_definitions());
     int frames_due = frames_after_input;
     bool running = true;
 

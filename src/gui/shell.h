@@ -22,7 +22,8 @@ using FrameUpdate = std::function<void(ToolkitContext&)>;
 
 // Called once, on the window's thread, after the window exists and before the first frame; the
 // context may be kept (and its `request_repaint` called from any thread, also after the window
-// has closed). Returns the per-frame update, which owns the application's state.
+// has closed). It may install fonts, the look and the spacing; the default font set is installed
+// after it when it installs none. Returns the per-frame update, which owns the application's state.
 using AppCreator = std::function<FrameUpdate(std::shared_ptr<ToolkitContext> context)>;
 
 // Opens the window, runs frames until the user closes it (or SIGTERM), then releases the update

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <variant>
 
 #include "codec/file_io.h"
@@ -24,6 +25,7 @@ constexpr ui::Color panel_fill = ui::rgb(0x111318);
 constexpr ui::Color card_fill = ui::rgb(0x1A1D24);
 constexpr std::chrono::milliseconds job_repaint_delay{60};
 constexpr std::chrono::milliseconds font_bake_timeout{2000};
+constexpr std::uintmax_t largest_font_file = 64 << 20;
 
 ui::Frame panel_frame(ui::Margin margin) {
     ui::Frame frame;
@@ -68,19 +70,29 @@ ui::FontDefinitions window_font_definitions(ToolkitContext& context,
                                             const std::optional<std::string>& local_app_data) {
     ui::FontDefinitions definitions = ui::default_font_definitions();
     if (!local_app_data) return definitions;
-    Result<ByteList> bytes =
-        read_whole_file(user_font_path(*local_app_data, native_path_separator));
-    // A file that is missing, unreadable or no usable font leaves the default fonts.
+    const std::string path = user_font_path(*local_app_data, native_path_separator);
+    // Only a plain file of a font's size: a pipe there would hold the start up for good.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) ||
+        std::filesystem::file_size(path, error) > largest_font_file) {
+        return definitions;
+    }
+    Result<ByteList> bytes = read_whole_file(path);
+    // A file that is unreadable or no usable font leaves the default fonts.
     if (!bytes || !freetype_accepts_font(*bytes)) return definitions;
     ui::FontDefinitions with_sans = definitions;
     with_sans.font_data["sans"] = ui::font_data_from_bytes(std::move(bytes).value());
     std::vector<std::string>& proportional = with_sans.families[ui::Family::Proportional];
     proportional.insert(proportional.begin(), "sans");
-    // The atlas's rasteriser is not hardened against hostile files: the first bake happens in a
-    // child process, where a crash or a stall costs only the font.
+    // The atlas's rasteriser is not hardened against hostile files: the font's first bake, the
+    // way the window bakes it but without the fonts behind it, happens in a child process, where
+    // a crash or a stall costs only the font.
+    ui::FontDefinitions alone;
+    alone.font_data["sans"] = with_sans.font_data["sans"];
+    alone.families[ui::Family::Proportional] = {"sans"};
     const bool bakes = survives_in_child(
         [&] {
-            ui::install_fonts(context, with_sans);
+            ui::install_fonts(context, alone);
             return true;
         },
         font_bake_timeout);

@@ -44,7 +44,17 @@ TEST_F(Program, ClosedStandardOutputEndsQuietly) {
     EXPECT_EQ(testing::slurp(path("err")), "");
 }
 
-TEST_F(Program, RoundTripsForEveryDigitCountModeAndLayout) {
+// One case per digit count, table mode and layout, so that they run side by side.
+struct Layout {
+    int digits;
+    const char* lut;
+    bool stereo;
+};
+
+class RoundTrip : public testing::ScratchDir, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(RoundTrip, EveryMessageKindReadsBack) {
+    const Layout layout = GetParam();
     const std::string bytes("\x00\x01\xfe\xff\x80 chirp", 11);
     testing::spit(path("in.bin"), bytes);
     const struct {
@@ -56,27 +66,43 @@ TEST_F(Program, RoundTripsForEveryDigitCountModeAndLayout) {
         {{"--bits", "1, 0 0 1 1"}, "10011"},
         {{"--file", path("in.bin")}, "00 01 fe ff 80 20 63 68 69 72 70"},
     };
-    int turn = 0;
-    for (const char* digits : {"2", "3", "4", "5", "6"}) {
+    // Every kind at two digits; one kind in turn for the larger, slower frames.
+    const int turn =
+        ((layout.digits - 2) * 2 + (std::string(layout.lut) == "spread")) * 2 + layout.stereo;
+    for (const auto& m : messages) {
+        if (layout.digits != 2 && &m != &messages[turn % 4]) continue;
+        std::vector<std::string> args = {
+            "encode", "-o",      path("rt.wav"), "--digits", std::to_string(layout.digits),
+            "--lut",  layout.lut};
+        if (layout.stereo) args.push_back("--stereo");
+        args.insert(args.end(), m.input.begin(), m.input.end());
+        const testing::ProgramRun e = run_program(args);
+        ASSERT_EQ(e.status, 0) << e.err;
+        const testing::ProgramRun d = run_program({"decode", path("rt.wav")});
+        ASSERT_EQ(d.status, 0) << d.err;
+        EXPECT_EQ(d.out, m.shown + "\n");
+    }
+}
+
+std::vector<Layout> every_layout() {
+    std::vector<Layout> layouts;
+    for (int digits = 2; digits <= 6; ++digits) {
         for (const char* lut : {"sequential", "spread"}) {
-            for (const bool stereo : {false, true}) {
-                // Every kind at two digits; one kind in turn for the larger, slower frames.
-                for (const auto& m : messages) {
-                    if (std::string(digits) != "2" && &m != &messages[turn % 4]) continue;
-                    std::vector<std::string> args = {
-                        "encode", "-o", path("rt.wav"), "--digits", digits, "--lut", lut};
-                    if (stereo) args.push_back("--stereo");
-                    args.insert(args.end(), m.input.begin(), m.input.end());
-                    const testing::ProgramRun e = run_program(args);
-                    ASSERT_EQ(e.status, 0) << e.err;
-                    const testing::ProgramRun d = run_program({"decode", path("rt.wav")});
-                    ASSERT_EQ(d.status, 0) << d.err;
-                    EXPECT_EQ(d.out, m.shown + "\n") << digits << " " << lut << " " << stereo;
-                }
-                ++turn;
-            }
+            for (const bool stereo : {false, true}) layouts.push_back({digits, lut, stereo});
         }
     }
+    return layouts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RoundTrip, ::testing::ValuesIn(every_layout()),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                             return "D" + std::to_string(info.param.digits) + "_" + info.param.lut +
+                                    (info.param.stereo ? "_stereo" : "_mono");
+                         });
+
+TEST_F(Program, DecodesAFileBackToItsBytes) {
+    const std::string bytes("\x00\x01\xfe\xff\x80 chirp", 11);
+    testing::spit(path("in.bin"), bytes);
     const testing::ProgramRun e =
         run_program({"encode", "--file", path("in.bin"), "-o", path("f.wav"), "--stereo"});
     ASSERT_EQ(e.status, 0) << e.err;

@@ -186,8 +186,7 @@ TEST(EncodeFrames, FramesFollowEachOtherInOrder) {
 
 TEST(EncodeFrames, NoFramesGiveNoSamples) {
     ProgressCounter progress{0};
-    const Result<SampleList> samples =
-        encode_frames(*plan_for_settings(Settings{}), {}, progress);
+    const Result<SampleList> samples = encode_frames(*plan_for_settings(Settings{}), {}, progress);
     ASSERT_TRUE(samples.ok());
     EXPECT_TRUE(samples->empty());
     EXPECT_EQ(progress.load(), 0u);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -252,9 +253,9 @@ TEST(WavRoundTrip, GivesBackTheSixteenBitValues) {
             EXPECT_EQ(audio->sample_rate, 48000u);
             EXPECT_EQ(audio->header, header);
             const SampleList expected = {32767 / 32768.0f, -32767 / 32768.0f,
-                                                 16384 / 32768.0f, -8192 / 32768.0f,
-                                                 3277 / 32768.0f,  0.0f,
-                                                 32767 / 32768.0f, 0.0f};
+                                         16384 / 32768.0f, -8192 / 32768.0f,
+                                         3277 / 32768.0f,  0.0f,
+                                         32767 / 32768.0f, 0.0f};
             EXPECT_EQ(audio->samples, expected);
         }
     }
@@ -481,6 +482,65 @@ TEST(SampleConverters, ScaleEachFormat) {
             EXPECT_TRUE(same_float(got[i], c.expected[i]))
                 << "sample " << i << ": " << got[i] << " vs " << c.expected[i];
         }
+    }
+}
+
+}  // namespace
+}  // namespace chirpex
+
+namespace chirpex {
+namespace {
+
+// Enough samples for several blocks of the streamed writer and of the parallel reader.
+std::vector<float> long_signal(std::size_t count) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-1.2f, 1.2f);
+    std::vector<float> samples(count);
+    for (float& s : samples) s = value(random);
+    samples[5] = std::numeric_limits<float>::quiet_NaN();
+    return samples;
+}
+
+TEST(StreamWav, GivesTheBytesOfWriteWavInBlocks) {
+    const std::vector<float> samples = long_signal(300001);
+    const ByteList whole = write_wav(250000, 1, samples, "odd").value();
+    ByteList streamed;
+    std::size_t blocks = 0;
+    const Result<std::uint64_t> size =
+        stream_wav(250000, 1, samples, "odd", [&](std::span<const std::uint8_t> bytes) -> Status {
+            ++blocks;
+            streamed.insert(streamed.end(), bytes.begin(), bytes.end());
+            return {};
+        });
+    ASSERT_TRUE(size.ok());
+    EXPECT_EQ(*size, whole.size());
+    EXPECT_EQ(streamed, whole);
+    EXPECT_GT(blocks, 3u);
+
+    // A sink's error ends the stream; audio too large reaches no sink at all.
+    std::size_t calls = 0;
+    const ByteSink refusing = [&](std::span<const std::uint8_t>) -> Status {
+        ++calls;
+        return Error{"disk full"};
+    };
+    EXPECT_EQ(stream_wav(250000, 1, samples, "", refusing).error(), "disk full");
+    EXPECT_EQ(calls, 1u);
+    const std::span<const float> too_many(samples.data(), std::size_t{1} << 31);
+    EXPECT_EQ(stream_wav(250000, 1, too_many, "", refusing).error(),
+              "the audio is larger than a WAV file can hold (4 GiB)");
+    EXPECT_EQ(calls, 1u);
+}
+
+TEST(ReadWav, ALongFileReadsBackSampleForSample) {
+    const std::vector<float> samples = long_signal(3 * 1048576 + 17);
+    const ByteList wav = write_wav(8000, 1, samples, "").value();
+    const Result<WavAudio> audio = read_wav(wav);
+    ASSERT_TRUE(audio.ok());
+    ASSERT_EQ(audio->samples.size(), samples.size());
+    const std::uint8_t* data = wav.data() + wav.size() - 2 * samples.size();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto value = static_cast<std::int16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+        ASSERT_EQ(audio->samples[i], static_cast<float>(value) / 32768.0f) << i;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -81,18 +82,20 @@ TEST(ParallelFrames, WorkerKTakesEveryWthFrameFromK) {
 
 TEST(ParallelFrames, ResultsInFrameOrderWhenALaterWorkerFinishesFirst) {
     std::mutex mutex;
+    std::condition_variable others_done;
     std::vector<std::size_t> finish_order;
     const auto frame_fn = [&](int&, std::size_t i) {
-        if (i % 3 == 0) std::this_thread::sleep_for(30ms);  // worker 0 is the slow one
-        const std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
+        // Worker 0's last frame waits for every frame of workers 1 and 2, however late they run.
+        if (i == 3) others_done.wait(lock, [&] { return finish_order.size() == 5; });
         finish_order.push_back(i);
+        others_done.notify_all();
         return std::to_string(i * 10);
     };
     ProgressCounter progress{0};
     const std::vector<std::string> results = parallel_frames(
         6, 3, [] { return 0; }, frame_fn, progress);
     EXPECT_EQ(results, (std::vector<std::string>{"0", "10", "20", "30", "40", "50"}));
-    // The scenario did happen: worker 2 had finished both its frames before worker 0's last.
     ASSERT_EQ(finish_order.size(), 6u);
     EXPECT_EQ(finish_order.back(), 3u);
 }

@@ -115,8 +115,10 @@ TEST_F(MessageInputCard, TypedTextGivesItsEstimate) {
     EXPECT_TRUE(encode_enabled());  // an empty message can be encoded
     const ui::WidgetRecord editor = driver.get(kTextHint, ui::WidgetKind::TextEdit);
     EXPECT_TRUE(editor.multiline);
+    EXPECT_TRUE(driver.has_text(kTextHint));  // the hint shows while the editor is empty
     driver.type_into(editor, "Hello");
     EXPECT_EQ(state.text, "Hello");
+    EXPECT_FALSE(driver.has_text(kTextHint));
     const std::string line = "40 bits, 4 chunks, 1 frames, 1 s, about 0.5 MB as WAV";
     ASSERT_TRUE(driver.has_text(line));
     EXPECT_EQ(text_record(line)->color, muted_colour);
@@ -154,7 +156,12 @@ TEST_F(MessageInputCard, BlankIntegerIsAnEmptyMessage) {
 TEST_F(MessageInputCard, BadBitsShowTheErrorInRedAndDisableEncodingUntilMended) {
     driver.click("bits", ui::WidgetKind::Selectable);
     const ui::WidgetRecord editor = driver.get(kBitsHint, ui::WidgetKind::TextEdit);
+    EXPECT_TRUE(editor.multiline);
     driver.type_into(editor, "10a");
+    const std::optional<ui::TextRecord> typed = text_record("10a");
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_EQ(typed->size, 13.0F);
+    EXPECT_EQ(typed->family, ui::Family::Monospace);
     ASSERT_FALSE(state.input_bits.ok());
     const std::optional<ui::TextRecord> error = text_record(state.input_bits.error());
     ASSERT_TRUE(error.has_value());
@@ -236,6 +243,9 @@ TEST_F(MessageInputCard, EncodeIsDisabledWhileAJobRunsAndStartsOneOtherwise) {
     // The editors and the file button stay usable meanwhile.
     driver.type_into(driver.get(kTextHint, ui::WidgetKind::TextEdit), "!");
     EXPECT_TRUE(driver.has_text("24 bits, 2 chunks, 1 frames, 1 s, about 0.5 MB as WAV"));
+    driver.click("file", ui::WidgetKind::Selectable);
+    EXPECT_TRUE(driver.get("Choose file").enabled);
+    driver.click("text", ui::WidgetKind::Selectable);
 
     busy = false;
     driver.frame();

@@ -28,25 +28,71 @@ bool on_path(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Waits for the dialog, opens its location entry, types the path and accepts it.
-constexpr const char* kDriver = R"(
+// The start of every driver script: a virtual display of its own (the server picks a free
+// number itself, so tests running side by side never race for one), gone when the script ends.
+// Then shell helpers: the probe's dialog window, and a later window of the same probe (a
+// question it asks) that is neither the dialog nor a 1x1 or full-screen helper.
+constexpr const char* kHelpers = R"sh(
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1600x1000x24 3> display.txt 2>/dev/null &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null' EXIT
+i=0
+while [ ! -s display.txt ] && [ $i -lt 200 ]; do i=$((i + 1)); sleep 0.05; done
+[ -s display.txt ] || exit 2
+DISPLAY=":$(cat display.txt)"
+export DISPLAY
+dialog_window() {
+  wid=""; i=0
+  while [ -z "$wid" ] && [ $i -lt 300 ]; do
+    wid=$(xdotool search --onlyvisible --name '^dialog_probe$' 2>/dev/null | head -n 1)
+    i=$((i + 1)); sleep 0.05
+  done
+  [ -n "$wid" ] || { kill "$pid"; exit 3; }
+  sleep 0.3
+}
+question_window() {
+  qid=""; i=0
+  while [ -z "$qid" ] && [ $i -lt 100 ]; do
+    for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+      size=$(xwininfo -id "$w" | sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p')
+      case "$size" in 1x1|1600x1000|"") ;; *) qid=$w ;; esac
+    done
+    i=$((i + 1)); sleep 0.05
+  done
+  [ -n "$qid" ] || { kill "$pid"; exit 4; }
+  sleep 0.3
+}
+)sh";
+
+// Opens the location entry, types the path and accepts it.
+constexpr const char* kOpenDriver = R"sh(
 probe="$1"; target="$2"; out="$3"
 "$probe" open > "$out" 2>/dev/null &
 pid=$!
-wid=""; i=0
-while [ -z "$wid" ] && [ $i -lt 300 ]; do
-  wid=$(xdotool search --onlyvisible --name '^dialog_probe$' 2>/dev/null | head -n 1)
-  i=$((i + 1)); sleep 0.05
-done
-[ -n "$wid" ] || { kill "$pid"; exit 3; }
-sleep 0.3
+dialog_window
 xdotool windowfocus --sync "$wid"
 xdotool key ctrl+l; sleep 0.3
 xdotool key ctrl+a
 xdotool type --delay 5 "$target"; sleep 0.3
 xdotool key Return
 wait "$pid"
-)";
+)sh";
+
+// Accepts the suggested name in the working folder, where that file exists already: the
+// dialog must ask first, and is then told to replace it.
+constexpr const char* kSaveDriver = R"sh(
+probe="$1"; out="$2"
+"$probe" save 'WAV audio' wav chirpex.wav > "$out" 2>/dev/null &
+pid=$!
+dialog_window
+xdotool windowfocus --sync "$wid"
+xdotool key Return
+question_window
+kill -0 "$pid" && echo asked >> "$out.asked"
+xdotool windowfocus --sync "$qid"
+xdotool key Return
+wait "$pid"
+)sh";
 
 class NativeDialog : public ::testing::Test {
   protected:
@@ -63,24 +109,38 @@ class NativeDialog : public ::testing::Test {
                " NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory ASAN_OPTIONS=detect_leaks=0 ";
     }
 
+    // Runs the driver script under a fresh virtual display, in the scratch folder.
+    void drive(const char* driver, const std::string& arguments) const {
+        const fs::path script = dir_ / "drive.sh";
+        std::ofstream(script) << kHelpers << driver;
+        const std::string command = "cd " + quoted(dir_.string()) + " && " + environment() +
+                                    "timeout 60 sh " + quoted(script.string()) + " " + arguments +
+                                    " >/dev/null 2>&1";
+        std::system(command.c_str());
+    }
+
     fs::path dir_;
 };
 
 TEST_F(NativeDialog, OpenReturnsThePathTypedIntoTheRealDialog) {
-    if (!on_path("xvfb-run") || !on_path("xdotool")) GTEST_SKIP() << "needs xvfb-run and xdotool";
+    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
     fs::create_directory(dir_ / "some folder");
     const fs::path target = dir_ / "some folder" / "pick me.bin";
     std::ofstream(target) << "abc";
-    const fs::path script = dir_ / "drive.sh";
-    std::ofstream(script) << kDriver;
     const fs::path out = dir_ / "out.txt";
-
-    const std::string command =
-        environment() + "timeout 60 xvfb-run -a -s '-screen 0 1600x1000x24' sh " +
-        quoted(script.string()) + " " + quoted(CHIRPEX_DIALOG_PROBE) + " " +
-        quoted(target.string()) + " " + quoted(out.string()) + " >/dev/null 2>&1";
-    std::system(command.c_str());
+    drive(kOpenDriver, quoted(CHIRPEX_DIALOG_PROBE) + " " + quoted(target.string()) + " " +
+                           quoted(out.string()));
     EXPECT_EQ(slurp(out), "chosen " + target.string() + "\n");
+}
+
+TEST_F(NativeDialog, SaveSuggestsTheNameAndAsksBeforeReplacing) {
+    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    std::ofstream(dir_ / "chirpex.wav") << "keep";
+    const fs::path out = dir_ / "out.txt";
+    drive(kSaveDriver, quoted(CHIRPEX_DIALOG_PROBE) + " " + quoted(out.string()));
+    EXPECT_EQ(slurp(dir_ / "out.txt.asked"), "asked\n");
+    EXPECT_EQ(slurp(out), "chosen " + (dir_ / "chirpex.wav").string() + "\n");
+    EXPECT_EQ(slurp(dir_ / "chirpex.wav"), "keep");  // choosing writes nothing
 }
 
 TEST_F(NativeDialog, WithoutADisplayEveryDialogIsACancel) {

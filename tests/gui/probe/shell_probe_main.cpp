@@ -3,7 +3,8 @@
 //   --tick MS   a detached thread asks for a repaint every MS milliseconds, also after the
 //               window has closed, until the process ends
 //   --after MS  every frame asks for the next one MS milliseconds later
-// On a normal end it prints "frames N" (the frames drawn) to standard output.
+// It prints "ready" once it draws its second frame, and on a normal end "frames N" (the frames
+// drawn), to standard output.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -46,7 +47,10 @@ int main(int argc, char** argv) {
                 }).detach();
             }
             return [frames, after_ms](chirpex::ToolkitContext& ctx) {
-                frames->fetch_add(1);
+                if (frames->fetch_add(1) == 1) {
+                    std::printf("ready\n");  // the second frame: the first one has been shown
+                    std::fflush(stdout);
+                }
                 if (after_ms > 0) ctx.request_repaint_after(std::chrono::milliseconds(after_ms));
                 ui::central_panel(ctx, ui::Frame{ui::rgb(0x111318), ui::same_margin(24), 0, {}},
                                   [](ui::Ui& u) {

@@ -1,0 +1,101 @@
+// The real program on inputs it can never use and outputs it cannot finish.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli_support.h"
+
+namespace chirpex {
+namespace {
+
+class Pressure : public testing::ScratchDir {
+  protected:
+    // The program under a shell with `setup` run first (limits, ignored signals).
+    testing::ProgramRun run_shell(const std::string& setup, const std::vector<std::string>& args) {
+        std::string command = setup + "; exec " + std::string(CHIRPEX_BINARY);
+        for (const std::string& arg : args) command += " " + testing::quoted(arg);
+        return run_sh(command);
+    }
+
+    testing::ProgramRun run_sh(const std::string& command) {
+        const std::string err = path("sh-stderr.txt");
+        FILE* pipe = popen(
+            ("sh -c " + testing::quoted(command) + " 2>" + testing::quoted(err)).c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        std::size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+        const int status = pclose(pipe);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out,
+                testing::slurp(err)};
+    }
+};
+
+TEST_F(Pressure, InputsThatCanNeverBeUsedEndAtOnce) {
+    testing::spit(path("big.bin"), std::string(17437, 'x'));
+    testing::spit(path("fits.bin"), std::string(17436, 'x'));
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"encode", "--file", "/dev/zero", "-o", path("z.wav")},
+         "error: /dev/zero: the file is longer than the 17436 bytes that these settings can "
+         "encode\n"},
+        {{"encode", "--file", path("big.bin"), "-o", path("z.wav")},
+         "error: " + path("big.bin") +
+             ": the file is longer than the 17436 bytes that these settings can encode\n"},
+        // Frames twice as long: 536 fit, of 130 bits each.
+        {{"encode", "--file", "/dev/zero", "--frame", "2", "-o", path("z.wav")},
+         "error: /dev/zero: the file is longer than the 8709 bytes that these settings can "
+         "encode\n"},
+        // Bad settings are still named after the read, as for any file.
+        {{"encode", "--file", "/dev/zero", "--digits", "9", "-o", path("z.wav")},
+         "error: digits must be between 2 and 6\n"},
+        {{"decode", "/dev/zero"}, "error: not a WAV file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2 % c.args.size()]);
+        // A limit that reading an endless input whole would pass in a moment.
+        const testing::ProgramRun r = run_shell("ulimit -v 1000000", c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(std::filesystem::exists(path("z.wav")));
+    }
+    // The largest message that fits still encodes: 1073 frames.
+    const testing::ProgramRun r =
+        run_program({"encode", "--file", path("fits.bin"), "-o", path("fits.wav")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("-> 1073 frames"), std::string::npos) << r.err;
+}
+
+TEST_F(Pressure, AFailedWriteLeavesTheOldOutputWhole) {
+    testing::spit(path("hi.bin"), "hi");
+    ASSERT_EQ(run_program({"encode", "--text", "Hi", "-o", path("out.wav")}).status, 0);
+    testing::spit(path("out.bin"), "old decoded bytes");
+    const std::string old_wav = testing::slurp(path("out.wav"));
+    std::string big(4000, 'x');
+    testing::spit(path("big.bin"), big);
+    ASSERT_EQ(run_program({"encode", "--file", path("big.bin"), "-o", path("big.wav")}).status, 0);
+
+    // 100 KiB: the one-frame WAV (500 KB) and the decoded 4000 bytes of a file each fail.
+    const std::string limit = "trap '' XFSZ; ulimit -f 4";
+    testing::ProgramRun r = run_shell(limit, {"encode", "--text", "Hello", "-o", path("out.wav")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(r.err.find("error")),
+              "error: " + path("out.wav") + ": File too large\n");
+    EXPECT_EQ(testing::slurp(path("out.wav")), old_wav);
+
+    r = run_shell(limit, {"decode", path("big.wav"), "-o", path("out.bin")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("error: " + path("out.bin") + ": File too large\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(testing::slurp(path("out.bin")), "old decoded bytes");
+
+    // Nothing but the files themselves is left in the folder.
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+}
+
+}  // namespace
+}  // namespace chirpex

@@ -1,0 +1,268 @@
+// The real program on a virtual display, driven with xdotool: its window, its look, playback
+// through SDL's disk driver, saving through the real dialog, and how it ends.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codec/bits.h"
+#include "codec/encoder.h"
+#include "codec/file_io.h"
+#include "codec/framing.h"
+#include "codec/plan.h"
+
+namespace chirpex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const std::string& text) {
+    std::string q = "'";
+    for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool on_path(const char* program) {
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Points of the window at its opening size, with the demo's encoding on view.
+constexpr const char* kSaveButton = "375 378";
+constexpr const char* kPlayButton = "450 378";
+constexpr const char* kEncodeButton = "392 251";
+constexpr const char* kFrameLengthValue = "55 243";
+
+// Starts the program ($bin, the rest of the line its environment) and finds its window.
+constexpr const char* kHelpers = R"sh(
+start() {
+  env "$@" "$bin" >"$out/stdout" 2>"$out/stderr" &
+  pid=$!
+  wid=""; i=0
+  while [ -z "$wid" ] && [ $i -lt 400 ]; do
+    wid=$(xdotool search --onlyvisible --name '^Chirpex$' 2>/dev/null | head -n 1)
+    i=$((i + 1)); sleep 0.05
+  done
+  [ -n "$wid" ] || { kill "$pid"; exit 3; }
+  sleep 1
+}
+click() { xdotool mousemove --window "$wid" $1 $2 click 1; }
+finish() {
+  kill -TERM "$pid"
+  begin=$(date +%s%N)
+  wait "$pid"; echo $? > "$out/status"
+  echo $(( ($(date +%s%N) - begin) / 1000000 )) > "$out/exit_ms"
+}
+)sh";
+
+constexpr const char* kIdle = R"sh(
+start
+xwininfo -id "$wid" > "$out/xwininfo"
+xprop -id "$wid" WM_NORMAL_HINTS > "$out/hints"
+# A busy machine may not have drawn the first frame yet.
+i=0
+while [ $i -lt 20 ]; do
+  import -window "$wid" "$out/shot.png"
+  /usr/bin/convert "$out/shot.png" "$out/shot.ppm"
+  [ "$(/usr/bin/convert "$out/shot.png" -format '%[fx:mean > 0.02]' info:)" = 1 ] && break
+  i=$((i + 1)); sleep 0.25
+done
+ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+before=$(ticks); sleep 3; echo "$before $(ticks)" > "$out/ticks"
+finish
+)sh";
+
+// The demo's encoding saved through the real dialog under a typed path, then played.
+constexpr const char* kDemo = R"sh(
+start CHIRPEX_DEMO= SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/played.raw" SDL_DISKAUDIODELAY=1
+dialog=""; tries=0
+while [ -z "$dialog" ] && [ $tries -lt 30 ]; do
+  click $save
+  sleep 0.5
+  for w in $(xdotool search --onlyvisible --name '^chirpex$' 2>/dev/null); do
+    [ "$w" != "$wid" ] && dialog=$w
+  done
+  tries=$((tries + 1))
+done
+[ -n "$dialog" ] || { kill "$pid"; exit 4; }
+sleep 0.3
+xdotool windowfocus --sync "$dialog"
+xdotool key ctrl+a
+xdotool type --delay 5 "$out/saved.wav"
+xdotool key Return
+i=0; while [ ! -s "$out/saved.wav" ] && [ $i -lt 100 ]; do i=$((i + 1)); sleep 0.1; done
+sleep 0.5
+tries=0
+while [ ! -e "$out/played.raw" ] && [ $tries -lt 30 ]; do click $play; sleep 0.3; tries=$((tries + 1)); done
+i=0
+while [ "$(stat -c %s "$out/played.raw" 2>/dev/null || echo 0)" -lt "$want" ] && [ $i -lt 200 ]; do
+  i=$((i + 1)); sleep 0.1
+done
+finish
+)sh";
+
+// A frame of 30 s makes an encoding that is still running when the window is closed.
+constexpr const char* kLongJob = R"sh(
+start
+xdotool mousemove --window "$wid" $frame_length click --repeat 2 --delay 60 1
+sleep 0.3
+xdotool key ctrl+a
+xdotool type --delay 20 30
+xdotool key Return
+sleep 0.3
+threads=$(ls "/proc/$pid/task" | wc -l)
+click $encode
+i=0
+while [ "$(ls "/proc/$pid/task" | wc -l)" -le "$threads" ] && [ $i -lt 100 ]; do
+  i=$((i + 1)); sleep 0.02
+done
+[ "$(ls "/proc/$pid/task" | wc -l)" -gt "$threads" ] && echo running > "$out/job"
+finish
+)sh";
+
+class RealWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!on_path("xvfb-run") || !on_path("xdotool")) GTEST_SKIP() << "needs xvfb-run, xdotool";
+        std::string pattern = (fs::temp_directory_path() / "chirpex-window-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // Runs a driver script with the given shell variables under a fresh virtual display.
+    void drive(const char* script, const std::string& variables = "") const {
+        const fs::path file = dir_ / "drive.sh";
+        std::ofstream(file) << "bin=" << quoted(CHIRPEX_BINARY) << "\nout=" << quoted(dir_.string())
+                            << "\nsave='" << kSaveButton << "'\nplay='" << kPlayButton
+                            << "'\nencode='" << kEncodeButton << "'\nframe_length='"
+                            << kFrameLengthValue << "'\n"
+                            << variables << kHelpers << script;
+        // GTK complains and may stall without these; leak reports from GTK are not ours.
+        const std::string command = "cd " + quoted(dir_.string()) +
+                                    " && env HOME=" + quoted(dir_.string()) +
+                                    " NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory"
+                                    " ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a -s "
+                                    "'-screen 0 1600x1000x24' sh " +
+                                    quoted(file.string()) + " >/dev/null 2>&1";
+        std::system(command.c_str());
+        EXPECT_EQ(slurp(dir_ / "status"), "0\n")
+            << "SIGTERM ends the window with status 0; " << slurp(dir_ / "stderr");
+    }
+
+    fs::path dir_;
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::string pixels;  // RGB
+    std::uint32_t at(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(pixels[i])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(pixels[i + 1])) << 8 |
+               static_cast<unsigned char>(pixels[i + 2]);
+    }
+};
+
+Image read_ppm(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int depth = 0;
+    Image image;
+    in >> magic >> image.width >> image.height >> depth;
+    in.get();
+    image.pixels.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    EXPECT_EQ(magic, "P6");
+    EXPECT_EQ(depth, 255);
+    EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(image.width) * image.height * 3);
+    return image;
+}
+
+TEST_F(RealWindow, OpensAtItsSizeInItsLookAndIdlesWithoutCpu) {
+    drive(kIdle);
+    const std::string info = slurp(dir_ / "xwininfo");
+    EXPECT_NE(info.find("Width: 1220"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 800"), std::string::npos) << info;
+    const std::string hints = slurp(dir_ / "hints");
+    EXPECT_NE(hints.find("minimum size: 900 by 600"), std::string::npos) << hints;
+
+    const Image shot = read_ppm(dir_ / "shot.ppm");
+    ASSERT_EQ(shot.width, 1220);
+    ASSERT_EQ(shot.height, 800);
+    struct Spot {
+        const char* what;
+        int x, y;
+        std::uint32_t colour;
+    };
+    const Spot spots[] = {
+        {"central panel below the cards", 1000, 600, 0x111318},
+        {"status bar", 1000, 790, 0x111318},
+        {"settings card", 20, 400, 0x1A1D24},
+        {"message card", 1194, 200, 0x1A1D24},
+    };
+    for (const Spot& s : spots) {
+        EXPECT_EQ(shot.at(s.x, s.y), s.colour) << s.what << std::hex << ": " << shot.at(s.x, s.y)
+                                               << " at " << std::dec << s.x << "," << s.y;
+    }
+
+    long before = 0, after = 0;
+    std::istringstream(slurp(dir_ / "ticks")) >> before >> after;
+    // Three seconds are 300 clock ticks: an idle window stays below 1 % of them.
+    EXPECT_LT(after - before, 3) << "ticks while idle";
+}
+
+TEST_F(RealWindow, TheDemoSavesWhatTheCommandLineWritesAndPlaysItsSamples) {
+    // What the window encodes at start, made here with the codec's own calls.
+    const Result<FramePlan> plan = plan_for_settings(Settings{});
+    ASSERT_TRUE(plan.ok());
+    const FramedMessage framed = frame_message(*plan, bytes_to_bits("Hello from Atlanta"));
+    ProgressCounter counter{0};
+    const Result<SampleList> samples = encode_frames(*plan, framed.frames, counter);
+    ASSERT_TRUE(samples.ok());
+    const std::size_t want = samples->size() * sizeof(float) + 256 * 1024;
+
+    drive(kDemo, "want=" + std::to_string(want) + "\n");
+
+    const fs::path reference = dir_ / "reference.wav";
+    const std::string encode = quoted(CHIRPEX_BINARY) + " encode --text 'Hello from Atlanta' -o " +
+                               quoted(reference.string()) + " 2>/dev/null";
+    ASSERT_EQ(std::system(encode.c_str()), 0);
+    const std::string saved = slurp(dir_ / "saved.wav");
+    EXPECT_FALSE(saved.empty()) << "the dialog saved nothing";
+    EXPECT_TRUE(saved == slurp(reference)) << "the saved file differs from chirpex encode's";
+
+    const std::string raw = slurp(dir_ / "played.raw");
+    std::vector<float> played(raw.size() / sizeof(float));
+    std::memcpy(played.data(), raw.data(), played.size() * sizeof(float));
+    // The driver's lead of silence, then exactly the samples (which may begin with zeros).
+    const auto first_sound = [](const auto& list) {
+        return std::find_if(list.begin(), list.end(), [](float x) { return x != 0.0F; }) -
+               list.begin();
+    };
+    const std::ptrdiff_t lead = first_sound(played) - first_sound(*samples);
+    ASSERT_GE(lead, 0);
+    ASSERT_GE(played.size(), lead + samples->size()) << "not all of the sound was played";
+    EXPECT_TRUE(std::equal(samples->begin(), samples->end(), played.begin() + lead));
+}
+
+TEST_F(RealWindow, ClosingDuringALongEncodingEndsAtOnce) {
+    drive(kLongJob);
+    EXPECT_EQ(slurp(dir_ / "job"), "running\n") << "the encoding did not start";
+    const long exit_ms = std::stol("0" + slurp(dir_ / "exit_ms"));
+    EXPECT_LT(exit_ms, 1000) << "milliseconds from SIGTERM to the end";
+}
+
+}  // namespace
+}  // namespace chirpex
