@@ -89,7 +89,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     guarded([] {
-        if (const chirpex::Status status = chirpex::run_window(); !status) fail(status.error());
+        const chirpex::Result<void*> entry =
+            chirpex::load_beside_program(chirpex::kWindowModule, chirpex::kWindowEntry);
+        if (!entry) fail("cannot open the window: ", entry.error());
+        chirpex::Status status;
+        reinterpret_cast<chirpex::WindowEntry> (*entry)(&status);
+        if (!status) fail(status.error());
     });
     // A detached job may still be running: ending here, without static destruction, keeps it
     // from touching what the destructors would free under it.

@@ -7,4 +7,15 @@ namespace chirpex {
 
 Status run_window();
 
+// The window lives in a module of its own beside the program, loaded only when the window opens,
+// so that the command line does not load the window's libraries at every start. The module's
+// entry fills in run_window's result.
+#ifdef _WIN32
+inline constexpr const char* kWindowModule = "chirpex-window.dll";
+#else
+inline constexpr const char* kWindowModule = "chirpex-window.so";
+#endif
+inline constexpr const char* kWindowEntry = "chirpex_run_window";
+using WindowEntry = void (*)(Status* result);
+
 }  // namespace chirpex

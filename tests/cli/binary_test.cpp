@@ -19,10 +19,13 @@ TEST_F(Program, StreamsAndExitStatus) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "error: --rows: '--stereo' is not a valid number\n");
 
+    // Without arguments the window opens; with no display to open it on, that is an error.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     r = run_program({});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("no window"), std::string::npos);
+    EXPECT_NE(r.err.find("cannot open the window"), std::string::npos) << r.err;
 
     r = run_program({""});
     EXPECT_EQ(r.status, 1);
@@ -96,8 +99,12 @@ std::vector<Layout> every_layout() {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RoundTrip, ::testing::ValuesIn(every_layout()),
                          [](const ::testing::TestParamInfo<Layout>& info) {
-                             return "D" + std::to_string(info.param.digits) + "_" + info.param.lut +
-                                    (info.param.stereo ? "_stereo" : "_mono");
+                             std::string name = "D";
+                             name += std::to_string(info.param.digits);
+                             name += "_";
+                             name += info.param.lut;
+                             name += info.param.stereo ? "_stereo" : "_mono";
+                             return name;
                          });
 
 TEST_F(Program, DecodesAFileBackToItsBytes) {

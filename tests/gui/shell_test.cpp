@@ -67,9 +67,10 @@ class ShellTest : public ::testing::Test {
     Outcome on_virtual_display(const std::string& script) {
         const auto path = dir_ / "script.sh";
         std::ofstream(path) << script;
-        // The system's message bus library keeps a buffer that the window library's shutdown
-        // never frees; in a leak-checking build that is not the shell's leak.
-        std::ofstream(dir_ / "lsan.supp") << "leak:libdbus-1.so\n";
+        // In a leak-checking build: the system's message bus library keeps a buffer that the
+        // window library's shutdown never frees, and the software GL driver leaves two blocks
+        // that the sanitizer runtime itself allocated for it. Neither is the shell's.
+        std::ofstream(dir_ / "lsan.supp") << "leak:libdbus-1.so\nleak:libubsan.so\n";
         return run("cd '" + dir_.string() + "' && XDG_RUNTIME_DIR='" + dir_.string() +
                    "' timeout 120 xvfb-run -a -n " + std::to_string(100 + ::getpid() % 800) +
                    " -s '-screen 0 1600x1000x24' sh '" + path.string() +

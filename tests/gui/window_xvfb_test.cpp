@@ -2,6 +2,7 @@
 // through SDL's disk driver, saving through the real dialog, and how it ends.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -53,7 +54,8 @@ start() {
     wid=$(xdotool search --onlyvisible --name '^Chirpex$' 2>/dev/null | head -n 1)
     i=$((i + 1)); sleep 0.05
   done
-  [ -n "$wid" ] || { kill "$pid"; exit 3; }
+  [ -n "$wid" ] || { echo "no window"; finish; exit 3; }
+  echo "window $wid"
   sleep 1
 }
 click() { xdotool mousemove --window "$wid" $1 $2 click 1; }
@@ -94,16 +96,24 @@ while [ -z "$dialog" ] && [ $tries -lt 30 ]; do
   done
   tries=$((tries + 1))
 done
-[ -n "$dialog" ] || { kill "$pid"; exit 4; }
-sleep 0.3
-xdotool windowfocus --sync "$dialog"
-xdotool key ctrl+a
-xdotool type --delay 5 "$out/saved.wav"
-xdotool key Return
-i=0; while [ ! -s "$out/saved.wav" ] && [ $i -lt 100 ]; do i=$((i + 1)); sleep 0.1; done
+[ -n "$dialog" ] || { echo "no dialog after $tries clicks"; finish; exit 4; }
+echo "dialog $dialog after $tries clicks"
+# The dialog may not take keys at once on a busy machine: type again while it stays open.
+attempt=0
+while [ ! -s "$out/saved.wav" ] && [ $attempt -lt 4 ]; do
+  sleep 1
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 5 "$out/saved.wav"
+  xdotool key Return
+  i=0; while [ ! -s "$out/saved.wav" ] && [ $i -lt 50 ]; do i=$((i + 1)); sleep 0.1; done
+  attempt=$((attempt + 1))
+done
+echo "saved after $attempt attempts"
 sleep 0.5
 tries=0
 while [ ! -e "$out/played.raw" ] && [ $tries -lt 30 ]; do click $play; sleep 0.3; tries=$((tries + 1)); done
+echo "playing after $tries clicks"
 i=0
 while [ "$(stat -c %s "$out/played.raw" 2>/dev/null || echo 0)" -lt "$want" ] && [ $i -lt 200 ]; do
   i=$((i + 1)); sleep 0.1
@@ -111,22 +121,23 @@ done
 finish
 )sh";
 
-// A frame of 30 s makes an encoding that is still running when the window is closed.
+// A frame of 30 s (typed into the frame length after a ctrl+click) makes an encoding that is
+// still running when the window is closed.
 constexpr const char* kLongJob = R"sh(
 start
-xdotool mousemove --window "$wid" $frame_length click --repeat 2 --delay 60 1
-sleep 0.3
-xdotool key ctrl+a
-xdotool type --delay 20 30
-xdotool key Return
-sleep 0.3
-threads=$(ls "/proc/$pid/task" | wc -l)
-click $encode
+tasks() { ls "/proc/$pid/task" | wc -l; }
+threads=$(tasks)
+xdotool mousemove --window "$wid" $frame_length; sleep 0.3
+xdotool keydown ctrl; sleep 0.3; xdotool click 1; sleep 0.3; xdotool keyup ctrl; sleep 0.3
+xdotool key ctrl+a; sleep 0.2
+xdotool type --delay 50 30; sleep 0.2
+xdotool key Return; sleep 0.5
+xdotool mousemove --window "$wid" $encode; sleep 0.3
+xdotool click 1
 i=0
-while [ "$(ls "/proc/$pid/task" | wc -l)" -le "$threads" ] && [ $i -lt 100 ]; do
-  i=$((i + 1)); sleep 0.02
-done
-[ "$(ls "/proc/$pid/task" | wc -l)" -gt "$threads" ] && echo running > "$out/job"
+while [ "$(tasks)" -le "$threads" ] && [ $i -lt 200 ]; do i=$((i + 1)); sleep 0.01; done
+sleep 0.2
+[ "$(tasks)" -gt "$threads" ] && echo running > "$out/job"
 finish
 )sh";
 
@@ -150,16 +161,23 @@ class RealWindow : public ::testing::Test {
                             << "'\nencode='" << kEncodeButton << "'\nframe_length='"
                             << kFrameLengthValue << "'\n"
                             << variables << kHelpers << script;
-        // GTK complains and may stall without these; leak reports from GTK are not ours.
-        const std::string command = "cd " + quoted(dir_.string()) +
-                                    " && env HOME=" + quoted(dir_.string()) +
-                                    " NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory"
-                                    " ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a -s "
-                                    "'-screen 0 1600x1000x24' sh " +
-                                    quoted(file.string()) + " >/dev/null 2>&1";
+        // GTK complains and may stall without these; leak and race reports from inside GLib and
+        // GTK, which are not built with the sanitizers, are not ours. The display number starts
+        // from one of our own, so that tests starting side by side do not race for the same one.
+        std::ofstream(dir_ / "tsan.supp") << "race:libglib-2.0.so\nrace:libgobject-2.0.so\n"
+                                             "race:libgio-2.0.so\nrace:libgtk-3.so\n";
+        const std::string command =
+            "cd " + quoted(dir_.string()) + " && env HOME=" + quoted(dir_.string()) +
+            " NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory ASAN_OPTIONS=detect_leaks=0"
+            " TSAN_OPTIONS=\"halt_on_error=1 suppressions=" +
+            (dir_ / "tsan.supp").string() +
+            "\" timeout 120"
+            " xvfb-run -a -n " +
+            std::to_string(100 + getpid() % 30000) + " -s '-screen 0 1600x1000x24' sh " +
+            quoted(file.string()) + " >" + quoted((dir_ / "log").string()) + " 2>&1";
         std::system(command.c_str());
-        EXPECT_EQ(slurp(dir_ / "status"), "0\n")
-            << "SIGTERM ends the window with status 0; " << slurp(dir_ / "stderr");
+        EXPECT_EQ(slurp(dir_ / "status"), "0\n") << "SIGTERM ends the window with status 0; "
+                                                 << slurp(dir_ / "log") << slurp(dir_ / "stderr");
     }
 
     fs::path dir_;
@@ -219,8 +237,10 @@ TEST_F(RealWindow, OpensAtItsSizeInItsLookAndIdlesWithoutCpu) {
 
     long before = 0, after = 0;
     std::istringstream(slurp(dir_ / "ticks")) >> before >> after;
+#ifndef __SANITIZE_THREAD__  // the race detector's own thread wakes up by itself
     // Three seconds are 300 clock ticks: an idle window stays below 1 % of them.
     EXPECT_LT(after - before, 3) << "ticks while idle";
+#endif
 }
 
 TEST_F(RealWindow, TheDemoSavesWhatTheCommandLineWritesAndPlaysItsSamples) {
