@@ -58,10 +58,8 @@ Status encode_command(const CliArgs& args, Console& console) {
 
     const FramedMessage framed = frame_message(*plan, input->bits);
     ProgressCounter progress{0};
-    Result<SampleList> samples = encode_frames(*plan, framed.frames, progress);
-    if (!samples) return std::move(samples).take_error();
     // The file is made only once its first bytes are, so that audio too large for a WAV file
-    // leaves nothing behind; it is written block by block as the bytes are made.
+    // leaves nothing behind; it is written frame by frame as the frames are made.
     std::optional<OutputFile> file;
     const ByteSink sink = [&](std::span<const std::uint8_t> bytes) -> Status {
         if (!file) {
@@ -72,9 +70,8 @@ Status encode_command(const CliArgs& args, Console& console) {
         return file->write(bytes);
     };
     const Result<std::uint64_t> wav_bytes =
-        stream_wav_with_header(*plan, *samples, kind_name(input->kind), sink);
+        stream_encoded_wav(*plan, framed.frames, kind_name(input->kind), progress, sink);
     if (!wav_bytes) return Error{wav_bytes.error()};
-    samples.value() = {};
     if (Status written = file->commit(); !written) return written;
 
     const double seconds = (static_cast<double>(plan->n) / static_cast<double>(plan->sr)) *

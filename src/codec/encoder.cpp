@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "fault.h"
+#include "header.h"
 #include "text.h"
 
 namespace chirpex {
@@ -31,6 +36,65 @@ std::string too_long_text(const FramePlan& plan, std::size_t frames) {
            " s of audio), which is more than fits in memory; use a shorter message or shorter "
            "frames";
 }
+
+// Frames that each worker may have made ahead of the writer: enough that none waits for
+// another's slow frame, few enough that the held data stays a small part of the file.
+constexpr std::size_t kFramesAheadPerWorker = 3;
+
+void store_u32(std::uint8_t* p, std::uint32_t v) {
+    for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(v >> (8 * b));
+}
+
+// The head of a file without samples differs from the full file's only in the RIFF size at
+// byte 4 and the data size that ends it, so the WAV writer's own head is taken and those set.
+Result<ByteList> wav_head_for(const FramePlan& plan, std::string_view kind,
+                              std::uint64_t sample_count, std::uint64_t file_size) {
+    ByteList head;
+    const ByteSink keep = [&head](std::span<const std::uint8_t> bytes) -> Status {
+        head.insert(head.end(), bytes.begin(), bytes.end());
+        return {};
+    };
+    if (Result<std::uint64_t> made = stream_wav_with_header(plan, {}, kind, keep); !made) {
+        return std::move(made).take_error();
+    }
+    if (head.size() < 8) throw InternalFault("a WAV head without its sizes");
+    store_u32(head.data() + 4, static_cast<std::uint32_t>(file_size - 8));
+    store_u32(head.data() + head.size() - 4, static_cast<std::uint32_t>(2 * sample_count));
+    return head;
+}
+
+using PcmList = std::vector<std::uint8_t, LargeAllocator<std::uint8_t>>;
+
+// Frame i's 16-bit data goes to slot i % slots once frame i - slots has been handed on, so that
+// a worker that runs ahead waits for the writer, and the writer for the frame it needs next.
+struct FrameWindow {
+    std::mutex mutex;
+    std::condition_variable made;  // the writer waits on it
+    // Worker k waits on element k: a handed-on frame frees a slot for one worker only, and only
+    // that one is woken.
+    std::vector<std::condition_variable> freed;
+    std::vector<bool> ready;
+    std::size_t next = 0;  // the frames handed on
+    bool stopped = false;
+
+    void stop() {
+        {
+            const std::lock_guard lock(mutex);
+            stopped = true;
+        }
+        made.notify_all();
+        for (std::condition_variable& one : freed) one.notify_all();
+    }
+};
+
+// Stops the window when the writer leaves by an exception, before its workers are joined, so
+// that none is left waiting for a slot.
+struct StopOnExit {
+    FrameWindow& window;
+    ~StopOnExit() { window.stop(); }
+};
+
+enum class WorkerEnd { Finished, OutOfMemory, Panicked };
 
 }  // namespace
 
@@ -96,6 +160,118 @@ Result<SampleList> encode_frames(const FramePlan& plan, const std::vector<ToneFr
     parallel_frames(frames.size(), worker_count(frames.size()), make_buffers, encode_worker,
                     progress);
     return samples;
+}
+
+Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
+                                         const std::vector<ToneFrame>& frames,
+                                         std::string_view kind, ProgressCounter& progress,
+                                         const ByteSink& sink) {
+    return stream_encoded_wav(plan, frames, kind, progress, sink, worker_count(frames.size()),
+                              StartThread{});
+}
+
+Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
+                                         const std::vector<ToneFrame>& frames,
+                                         std::string_view kind, ProgressCounter& progress,
+                                         const ByteSink& sink, std::size_t workers,
+                                         const WorkerStart& start) {
+    const std::uint64_t frame_samples = plan.n * plan.channels();
+    const std::size_t count = frames.size();
+    if (frame_samples != 0 && count > kMaxEncodedSamples / frame_samples) {
+        return Error{too_long_text(plan, count)};
+    }
+    const std::uint64_t sample_count = count * frame_samples;
+    const std::optional<std::uint64_t> file_size =
+        wav_file_size(header_text(plan, kind).size(), sample_count);
+    if (!file_size) return Error{"the audio is larger than a WAV file can hold (4 GiB)"};
+    Result<ByteList> head = wav_head_for(plan, kind, sample_count, *file_size);
+    if (!head) return std::move(head).take_error();
+    // The head goes first, so that a file that cannot be made costs no synthesis.
+    if (Status given = sink(*head); !given) return std::move(given).take_error();
+    if (count == 0) return *file_size;
+
+    workers = std::max<std::size_t>(workers, 1);
+    const std::size_t slots = std::min(count, workers * kFramesAheadPerWorker);
+    const auto frame_bytes = static_cast<std::size_t>(2 * frame_samples);
+    const RealFftPlan transform(plan.n, FftDirection::Inverse);
+    PcmList pcm(slots * frame_bytes);
+    FrameWindow window;
+    window.freed = std::vector<std::condition_variable>(workers);
+    window.ready.assign(slots, false);
+    // Element k is written only by worker k and read only after it has been joined.
+    std::vector<WorkerEnd> ends(workers, WorkerEnd::Finished);
+
+    const auto body = [&](std::size_t k) {
+        try {
+            RealBuffer buffer(static_cast<std::size_t>(plan.n));
+            SampleList samples(static_cast<std::size_t>(frame_samples));
+            for (std::size_t i = k; i < count; i += workers) {
+                {
+                    std::unique_lock lock(window.mutex);
+                    window.freed[k].wait(lock,
+                                         [&] { return window.stopped || i < window.next + slots; });
+                    if (window.stopped) return;
+                }
+                synthesize_frame(plan, transform, buffer, frames[i], samples);
+                pcm16_from_samples(samples, pcm.data() + (i % slots) * frame_bytes);
+                progress.fetch_add(1, std::memory_order_relaxed);
+                bool awaited = false;
+                {
+                    const std::lock_guard lock(window.mutex);
+                    window.ready[i % slots] = true;
+                    awaited = i == window.next;
+                }
+                if (awaited) window.made.notify_one();
+            }
+        } catch (const std::bad_alloc&) {
+            ends[k] = WorkerEnd::OutOfMemory;
+            window.stop();
+        } catch (...) {
+            ends[k] = WorkerEnd::Panicked;
+            window.stop();
+        }
+    };
+    // A start that fails stops the window first: the workers already started would otherwise
+    // wait for slots that no writer frees while they are joined.
+    const auto start_or_stop = [&](auto&& worker) {
+        try {
+            return start(std::forward<decltype(worker)>(worker));
+        } catch (...) {
+            window.stop();
+            throw;
+        }
+    };
+
+    Status status;
+    {
+        std::vector<std::jthread> handles = spawn_frame_workers(workers, body, start_or_stop);
+        const StopOnExit stop_on_exit{window};
+        for (std::size_t i = 0; i < count && status; ++i) {
+            const std::size_t slot = i % slots;
+            {
+                std::unique_lock lock(window.mutex);
+                window.made.wait(lock, [&] { return window.stopped || window.ready[slot]; });
+                if (window.stopped) break;
+            }
+            status =
+                sink(std::span<const std::uint8_t>(pcm.data() + slot * frame_bytes, frame_bytes));
+            {
+                const std::lock_guard lock(window.mutex);
+                window.ready[slot] = false;
+                ++window.next;
+            }
+            if (i + slots < count) window.freed[(i + slots) % workers].notify_one();
+        }
+    }
+    // As parallel_frames: a broken invariant is named before exhausted memory.
+    if (std::find(ends.begin(), ends.end(), WorkerEnd::Panicked) != ends.end()) {
+        throw InternalFault("worker thread panicked");
+    }
+    if (std::find(ends.begin(), ends.end(), WorkerEnd::OutOfMemory) != ends.end()) {
+        throw std::bad_alloc();
+    }
+    if (!status) return std::move(status).take_error();
+    return *file_size;
 }
 
 }  // namespace chirpex

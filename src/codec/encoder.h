@@ -1,10 +1,15 @@
 // Encoding: each frame's tones written into their transform bins and turned into samples by an
 // inverse real transform (the tones are real sines, so half the spectrum fixes them), the frames
-// spread over worker threads, each written straight into its place in the result.
+// spread over worker threads, each written straight into its place in the result or, when only
+// the file is wanted, turned into the file's 16-bit data and handed on in frame order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "fft.h"
@@ -12,6 +17,7 @@
 #include "large_memory.h"
 #include "plan.h"
 #include "result.h"
+#include "wav.h"
 #include "workers.h"
 
 namespace chirpex {
@@ -27,6 +33,26 @@ std::uint64_t max_message_bits(const FramePlan& plan);
 // exceed kMaxEncodedSamples.
 Result<SampleList> encode_frames(const FramePlan& plan, const std::vector<ToneFrame>& frames,
                                  ProgressCounter& progress);
+
+// Starts one worker thread (see StartThread).
+using WorkerStart = std::function<std::jthread(std::function<void()>)>;
+
+// The file that stream_wav_with_header makes of encode_frames' samples, handed to `sink` in
+// frame order while the frames are synthesised on worker_count(frames) threads, with only a
+// few frames per worker held at a time (a caller that needs only the file then never has the
+// whole run's samples in memory, nor pays for first touching them). Fails as those two do, or with
+// the sink's error; a failed worker fails it as parallel_frames does. Every worker has ended when
+// it returns.
+Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
+                                         const std::vector<ToneFrame>& frames,
+                                         std::string_view kind, ProgressCounter& progress,
+                                         const ByteSink& sink);
+// The same on `workers` threads, each started through `start`.
+Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
+                                         const std::vector<ToneFrame>& frames,
+                                         std::string_view kind, ProgressCounter& progress,
+                                         const ByteSink& sink, std::size_t workers,
+                                         const WorkerStart& start);
 
 // Writes one frame's n x channels interleaved samples to `out` (exactly that long).
 // `transform` is the plan's inverse transform, `buffer` the worker's own of length n.

@@ -81,9 +81,11 @@ ToneTableCells tone_table_cells(const ToneRow& row, const FramePlan& plan) {
     if (padded.size() < width) padded.insert(0, width - padded.size(), '0');
 
     ToneTableCells cells;
-    cells.ch = row.channel == 0 ? "L" : "R";
+    cells.ch.assign(1, row.channel == 0 ? 'L' : 'R');
     cells.slot = std::to_string(slot);
-    cells.frequency = cells.slot + ":" + padded;
+    cells.frequency = cells.slot;
+    cells.frequency += ':';
+    cells.frequency += padded;
     cells.hz = format_compact(tone_hz(plan, row.tone));
     if (row.heard) {
         cells.chunk = binary_digits(chunk_for_payload(plan.table, payload), plan.table.chunk_bits);

@@ -348,7 +348,9 @@ struct FontDefinitions {
 // The built-in set: "DejaVuSans" for the proportional, "DejaVuSansMono" for the monospace family.
 FontDefinitions default_font_definitions();
 
-// Bakes every family at every size the window draws and makes them current.
+// Bakes every family at every size the window draws and makes them current. Call it outside a
+// frame (the shell's creator runs before the first). Fonts that still fail to bake give way to the
+// built-in set. A size that is not baked is drawn with the nearest baked one.
 void install_fonts(ToolkitContext& ctx, const FontDefinitions& definitions);
 
 // ---------------------------------------------------------------------------------------------

@@ -63,8 +63,9 @@ bool drag_scalar(Ui& ui, T& value, ImGuiDataType type, float speed, T lo, T hi,
     ImGui::DragScalar("##drag", type, &value, speed, &lo, &hi, format,
                       ImGuiSliderFlags_AlwaysClamp);
     ImGui::PopID();
-    // The library does not hold a range whose ends are equal; hold every range here.
-    value = std::clamp(value, lo, hi);
+    // The library does not hold a range whose ends are equal; hold every range here (a range
+    // given backwards holds at its upper end rather than failing).
+    value = std::min(std::max(value, lo), hi);
     format_value(shown, format, value);
     record_widget(ui.context, WidgetKind::DragValue, {}, shown);
     return value != before;
@@ -171,7 +172,7 @@ bool slider_u32(Ui& ui, std::uint32_t& value, std::uint32_t lo, std::uint32_t hi
     ImGui::SetNextItemWidth(140);
     ImGui::SliderScalar(name.c_str(), ImGuiDataType_U32, &value, &lo, &hi, "%u",
                         ImGuiSliderFlags_AlwaysClamp);
-    value = std::clamp(value, lo, hi);
+    value = std::min(std::max(value, lo), hi);
     record_widget(ui.context, WidgetKind::Slider, text, std::to_string(value));
     record_text(ui.context, text, {});
     return value != before;

@@ -12,8 +12,13 @@ class Pressure : public testing::ScratchDir {
   protected:
     // The program under a shell with `setup` run first (limits, ignored signals).
     testing::ProgramRun run_shell(const std::string& setup, const std::vector<std::string>& args) {
-        std::string command = setup + "; exec " + std::string(CHIRPEX_BINARY);
-        for (const std::string& arg : args) command += " " + testing::quoted(arg);
+        std::string command = setup;
+        command += "; exec ";
+        command += CHIRPEX_BINARY;
+        for (const std::string& arg : args) {
+            command += ' ';
+            command += testing::quoted(arg);
+        }
         return run_sh(command);
     }
 

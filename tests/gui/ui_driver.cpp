@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "gui/toolkit_internal.h"
-
 #include <algorithm>
 #include <cmath>
 #include <string>
+
+#include "gui/toolkit_internal.h"
 
 namespace chirpex::test {
 

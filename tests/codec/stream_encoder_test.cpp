@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "codec/bits.h"
+#include "codec/encoder.h"
+#include "codec/framing.h"
+#include "codec/header.h"
+
+namespace chirpex {
+namespace {
+
+Settings settings(std::uint32_t digits, bool stereo) {
+    Settings s;
+    s.digits = digits;
+    s.stereo = stereo;
+    return s;
+}
+
+// The smallest frame the digits allow: n = 2 x 10^D, one bin per step.
+FramePlan small_plan(std::uint32_t digits, bool stereo) {
+    std::uint64_t n = 2;
+    for (std::uint32_t d = 0; d < digits; ++d) n *= 10;
+    return *plan_with(settings(digits, stereo), static_cast<std::uint32_t>(n), n, 1);
+}
+
+BitList message(std::size_t bytes) {
+    ByteList data(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<std::uint8_t>(i * 151 + 7);
+    return bytes_to_bits(data);
+}
+
+// The file that the window writes: every sample first, then the WAV.
+ByteList whole_file(const FramePlan& plan, const std::vector<ToneFrame>& frames,
+                    std::string_view kind) {
+    ProgressCounter progress{0};
+    const Result<SampleList> samples = encode_frames(plan, frames, progress);
+    return write_wav_with_header(plan, *samples, kind).value();
+}
+
+struct Collected {
+    ByteList bytes;
+    std::size_t calls = 0;
+};
+
+ByteSink collect_into(Collected& out) {
+    return [&out](std::span<const std::uint8_t> bytes) -> Status {
+        ++out.calls;
+        out.bytes.insert(out.bytes.end(), bytes.begin(), bytes.end());
+        return {};
+    };
+}
+
+// Starts each worker as a thread of its own and counts the starts and the workers that ended.
+struct CountedStart {
+    std::atomic<int> started{0};
+    std::atomic<int> ended{0};
+    int refuse_at = 0;  // the start that is refused, 1 for the first; 0 for none
+    std::function<void()> refusal;
+
+    WorkerStart start() {
+        return [this](std::function<void()> body) {
+            if (++started == refuse_at) refusal();
+            return std::jthread([this, body = std::move(body)] {
+                body();
+                ++ended;
+            });
+        };
+    }
+};
+
+const std::size_t kWorkerCounts[] = {1, 2, 3, 7};
+
+TEST(StreamEncodedWav, GivesTheBytesOfTheWholeFileWithAnyWorkerCount) {
+    const struct {
+        FramePlan plan;
+        std::size_t message_bytes;
+        const char* kind;
+    } cases[] = {
+        {small_plan(2, false), 0, "text"},
+        {small_plan(2, true), 1, "bits"},
+        {small_plan(3, false), 37, "file"},
+        {small_plan(3, true), 100, "integer"},
+        {small_plan(4, false), 61, "file"},
+        {small_plan(5, true), 29, "text"},
+        {*plan_for_settings(Settings{}), 23, "file"},
+        {*plan_for_settings(settings(3, true)), 9, "file"},
+    };
+    for (const auto& c : cases) {
+        const FramedMessage framed = frame_message(c.plan, message(c.message_bytes));
+        const ByteList expected = whole_file(c.plan, framed.frames, c.kind);
+        for (const std::size_t workers : kWorkerCounts) {
+            std::string where = std::to_string(c.plan.settings.digits);
+            where += c.plan.settings.stereo ? " digits stereo, " : " digits mono, ";
+            where += std::to_string(framed.frames.size());
+            where += " frames, ";
+            where += std::to_string(workers);
+            where += " workers";
+            Collected out;
+            ProgressCounter progress{0};
+            const Result<std::uint64_t> written = stream_encoded_wav(
+                c.plan, framed.frames, c.kind, progress, collect_into(out), workers, StartThread{});
+            ASSERT_TRUE(written.ok()) << where;
+            EXPECT_EQ(*written, expected.size()) << where;
+            EXPECT_TRUE(out.bytes == expected) << where;
+            // The head, then one block a frame.
+            EXPECT_EQ(out.calls, 1 + framed.frames.size()) << where;
+            EXPECT_EQ(progress.load(), framed.frames.size()) << where;
+        }
+    }
+}
+
+// Frames of few tones, one of them a frame without any, and a last frame that is not full.
+TEST(StreamEncodedWav, FramesOfFewerTonesAndNoFramesAtAll) {
+    const FramePlan plan = small_plan(3, true);
+    const auto record = [&](std::uint64_t channel, std::uint32_t slot, std::uint32_t payload) {
+        return ToneRecord{channel, slot, 0, payload, slot * plan.table.payload_count + payload};
+    };
+    const std::vector<std::vector<ToneFrame>> runs = {
+        {},
+        {{record(0, 0, 10), record(1, 9, 63)}, {}, {record(1, 2, 33)}},
+        {{record(0, 4, 0)}, {record(0, 0, 0), record(1, 1, 5)}, {}, {}, {record(0, 3, 2)}},
+    };
+    for (const std::vector<ToneFrame>& frames : runs) {
+        const ByteList expected = whole_file(plan, frames, "bits");
+        for (const std::size_t workers : kWorkerCounts) {
+            Collected out;
+            ProgressCounter progress{0};
+            const Result<std::uint64_t> written = stream_encoded_wav(
+                plan, frames, "bits", progress, collect_into(out), workers, StartThread{});
+            ASSERT_TRUE(written.ok());
+            EXPECT_EQ(*written, expected.size());
+            EXPECT_TRUE(out.bytes == expected) << frames.size() << " frames, " << workers;
+            EXPECT_EQ(progress.load(), frames.size());
+        }
+    }
+}
+
+TEST(StreamEncodedWav, RefusesMoreSamplesThanFitBeforeTheFileIsMade) {
+    const FramePlan plan = *plan_for_settings(settings(5, false));
+    ProgressCounter progress{0};
+    Collected out;
+    const std::vector<ToneFrame> frames(1074);
+    const Result<std::uint64_t> written =
+        stream_encoded_wav(plan, frames, "file", progress, collect_into(out));
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), encode_frames(plan, frames, progress).error());
+    EXPECT_EQ(out.calls, 0u);
+    EXPECT_EQ(progress.load(), 0u);
+}
+
+// A sink that fails ends the writing with its error, at the head before any frame is made or
+// at any frame, with every worker ended and nothing handed on after the failure.
+TEST(StreamEncodedWav, TheSinksErrorEndsTheRun) {
+    const FramePlan plan = small_plan(3, false);
+    const FramedMessage framed = frame_message(plan, message(400));
+    ASSERT_GE(framed.frames.size(), 40u);
+    for (const std::size_t failing_call : {std::size_t{1}, std::size_t{2}, std::size_t{9}}) {
+        for (const std::size_t workers : kWorkerCounts) {
+            std::size_t calls = 0;
+            const ByteSink sink = [&](std::span<const std::uint8_t>) -> Status {
+                if (++calls == failing_call) return Error{"disk full"};
+                return {};
+            };
+            CountedStart start;
+            ProgressCounter progress{0};
+            const Result<std::uint64_t> written = stream_encoded_wav(
+                plan, framed.frames, "file", progress, sink, workers, start.start());
+            ASSERT_FALSE(written.ok());
+            EXPECT_EQ(written.error(), "disk full");
+            EXPECT_EQ(calls, failing_call);
+            EXPECT_EQ(start.ended.load(), start.started.load());
+            if (failing_call == 1) {
+                EXPECT_EQ(progress.load(), 0u);
+            }
+            EXPECT_LT(progress.load(), framed.frames.size()) << "the workers ran on";
+        }
+    }
+}
+
+// A worker that fails fails the run as parallel_frames does, wherever its frame lies; the
+// writer does not wait for the frames it would have made.
+TEST(StreamEncodedWav, AFailedWorkerPanicsTheRun) {
+    const FramePlan plan = small_plan(2, false);
+    const FramedMessage framed = frame_message(plan, message(60));
+    ASSERT_GE(framed.frames.size(), 8u);
+    for (const std::size_t bad : {std::size_t{0}, std::size_t{5}, framed.frames.size() - 1}) {
+        for (const std::size_t workers : kWorkerCounts) {
+            std::vector<ToneFrame> frames = framed.frames;
+            frames[bad].front().tone = 999;  // beyond the frame's transform
+            CountedStart start;
+            ProgressCounter progress{0};
+            Collected out;
+            try {
+                (void)stream_encoded_wav(plan, frames, "file", progress, collect_into(out), workers,
+                                         start.start());
+                ADD_FAILURE() << "no fault";
+            } catch (const InternalFault& fault) {
+                EXPECT_STREQ(fault.what(), "worker thread panicked");
+            }
+            EXPECT_EQ(start.ended.load(), start.started.load());
+            EXPECT_LE(out.calls, 1 + bad) << "a frame after the failed one was handed on";
+        }
+    }
+}
+
+// Exhausted memory on the writer's side reaches the caller as it is, once the workers ended.
+TEST(StreamEncodedWav, ASinkThatThrowsLeavesNoWorkerRunning) {
+    const FramePlan plan = small_plan(3, true);
+    const FramedMessage framed = frame_message(plan, message(400));
+    for (const std::size_t workers : kWorkerCounts) {
+        std::size_t calls = 0;
+        const ByteSink sink = [&](std::span<const std::uint8_t>) -> Status {
+            if (++calls == 3) throw std::bad_alloc();
+            return {};
+        };
+        CountedStart start;
+        ProgressCounter progress{0};
+        EXPECT_THROW((void)stream_encoded_wav(plan, framed.frames, "file", progress, sink, workers,
+                                              start.start()),
+                     std::bad_alloc);
+        EXPECT_EQ(start.ended.load(), start.started.load());
+    }
+}
+
+// A start that fails reaches the caller with its own exception, once the workers already
+// started, which would otherwise wait for the writer, have ended.
+TEST(StreamEncodedWav, AWorkerThatCannotStartFailsTheRunAfterTheOthersEnded) {
+    const FramePlan plan = small_plan(3, false);
+    const FramedMessage framed = frame_message(plan, message(400));
+    ASSERT_GE(framed.frames.size(), 40u);
+    CountedStart refused;
+    refused.refuse_at = 3;
+    refused.refusal = [] {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    ProgressCounter progress{0};
+    Collected out;
+    try {
+        (void)stream_encoded_wav(plan, framed.frames, "file", progress, collect_into(out), 4,
+                                 refused.start());
+        ADD_FAILURE() << "no fault";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::resource_unavailable_try_again);
+    }
+    EXPECT_EQ(refused.started.load(), 3);
+    EXPECT_EQ(refused.ended.load(), 2);
+
+    CountedStart no_memory;
+    no_memory.refuse_at = 2;
+    no_memory.refusal = [] { throw std::bad_alloc(); };
+    EXPECT_THROW((void)stream_encoded_wav(plan, framed.frames, "file", progress, collect_into(out),
+                                          4, no_memory.start()),
+                 std::bad_alloc);
+    EXPECT_EQ(no_memory.ended.load(), 1);
+}
+
+}  // namespace
+}  // namespace chirpex
