@@ -24,6 +24,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int frames_after_input = 3;
 // While a text field has focus its cursor blinks.
 constexpr std::chrono::milliseconds cursor_blink{530};
+// An update that took this long held the window inside a modal dialog or a long read.
+constexpr Uint32 blocked_update_ms = 250;
 
 // The link from repaint requests to the event queue. Job threads may hold the context (and so a
 // copy of this link) after the window has closed; then a request does nothing.
@@ -196,7 +198,14 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
+        const Uint32 update_start = SDL_GetTicks();
         if (update) update(*context);
+        if (SDL_GetTicks() - update_start >= blocked_update_ms) {
+            // Clicks and keys given to the window while it was held could not see what they
+            // would hit (a second Save dialog, say): they are dropped, not replayed.
+            SDL_PumpEvents();
+            SDL_FlushEvents(SDL_KEYDOWN, SDL_MULTIGESTURE);
+        }
         ImGui::Render();
 
         int width = 0;

@@ -24,7 +24,13 @@ namespace {
 constexpr ui::Color panel_fill = ui::rgb(0x111318);
 constexpr ui::Color card_fill = ui::rgb(0x1A1D24);
 constexpr std::chrono::milliseconds job_repaint_delay{60};
-constexpr std::chrono::milliseconds font_bake_timeout{2000};
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers slow the trial bake several times over.
+constexpr std::chrono::milliseconds font_bake_timeout{15000};
+#else
+// Far above the 0.3 s a full font takes, so that a busy machine does not lose a good font.
+constexpr std::chrono::milliseconds font_bake_timeout{5000};
+#endif
 constexpr std::uintmax_t largest_font_file = 64 << 20;
 
 ui::Frame panel_frame(ui::Margin margin) {

@@ -101,8 +101,8 @@ class CentralPanel : public ::testing::Test {
             suggested_name = name;
             return save_answer;
         };
-        platform->play = [this](std::shared_ptr<const SampleList> samples,
-                                std::uint32_t channels, std::uint32_t rate) -> Result<AudioOutput> {
+        platform->play = [this](std::shared_ptr<const SampleList> samples, std::uint32_t channels,
+                                std::uint32_t rate) -> Result<AudioOutput> {
             played_samples = samples;
             played_channels = channels;
             played_rate = rate;

@@ -87,14 +87,18 @@ finish
 // The demo's encoding saved through the real dialog under a typed path.
 constexpr const char* kDemoSave = R"sh(
 start CHIRPEX_DEMO=
+# Clicks that reach the window while a dialog is open come through after it: click again only
+# when no dialog has come for a good while (the encoding may not have finished yet).
 dialog=""; tries=0
-while [ -z "$dialog" ] && [ $tries -lt 30 ]; do
+while [ -z "$dialog" ] && [ $tries -lt 4 ]; do
   click $save
-  sleep 0.5
-  for w in $(xdotool search --onlyvisible --name '^chirpex$' 2>/dev/null); do
-    [ "$w" != "$wid" ] && dialog=$w
+  tries=$((tries + 1)); i=0
+  while [ -z "$dialog" ] && [ $i -lt 40 ]; do
+    sleep 0.2; i=$((i + 1))
+    for w in $(xdotool search --onlyvisible --name '^chirpex$' 2>/dev/null); do
+      [ "$w" != "$wid" ] && dialog=$w
+    done
   done
-  tries=$((tries + 1))
 done
 [ -n "$dialog" ] || { echo "no dialog after $tries clicks"; finish; exit 4; }
 echo "dialog $dialog after $tries clicks"
@@ -118,7 +122,12 @@ finish
 constexpr const char* kDemoPlay = R"sh(
 start CHIRPEX_DEMO= SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/played.raw" SDL_DISKAUDIODELAY=1
 tries=0
-while [ ! -e "$out/played.raw" ] && [ $tries -lt 30 ]; do click $play; sleep 0.3; tries=$((tries + 1)); done
+# A second click while the sound plays would be on Stop: wait well for the first one.
+while [ ! -e "$out/played.raw" ] && [ $tries -lt 5 ]; do
+  click $play
+  tries=$((tries + 1)); i=0
+  while [ ! -e "$out/played.raw" ] && [ $i -lt 30 ]; do sleep 0.1; i=$((i + 1)); done
+done
 echo "playing after $tries clicks"
 i=0
 while [ "$(stat -c %s "$out/played.raw" 2>/dev/null || echo 0)" -lt "$want" ] && [ $i -lt 200 ]; do
