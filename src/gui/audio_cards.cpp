@@ -18,13 +18,6 @@ namespace chirpex {
 
 namespace {
 
-constexpr ui::Color as_color(std::uint32_t rrggbb) {
-    return ui::rgb(rrggbb);
-}
-constexpr ui::Color as_color(ui::Color color) {
-    return color;
-}
-
 std::string path_text(const std::filesystem::path& path) {
     const std::u8string bytes = path.u8string();
     return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -79,7 +72,7 @@ void decoded_message_card(ui::Ui& ui, DecodeOutcome& decoded) {
     muted_label(ui, decoded.source + ": " + std::to_string(report.frames.size()) + " frames, " +
                         std::to_string(report.chunks.size()) + " chunks of " +
                         std::to_string(decoded.plan.table.chunk_bits) + " bits");
-    const ui::TextStyle failure_style{as_color(failure_colour)};
+    const ui::TextStyle failure_style{failure_colour};
     for (const std::string& warning : report.warnings) ui::label(ui, warning, failure_style);
     if (!report.message) {
         ui::label(ui, report.message.error(), failure_style);
@@ -102,7 +95,7 @@ void view_kind_row(ui::Ui& ui, MessageKind& view_kind, const BitList& bits) {
     ui::selectable_value(ui, view_kind, MessageKind::Integer, "integer");
     ui::selectable_value(ui, view_kind, MessageKind::Bits, "bits");
     ui::selectable_value(ui, view_kind, MessageKind::File, "file");
-    ui::label(ui, std::to_string(bits.size()) + " bits", ui::TextStyle{as_color(bit_count_colour)});
+    ui::label(ui, std::to_string(bits.size()) + " bits", ui::TextStyle{bit_count_colour});
 }
 
 }  // namespace chirpex

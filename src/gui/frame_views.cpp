@@ -12,13 +12,6 @@ namespace chirpex {
 
 namespace {
 
-constexpr ui::Color as_color(std::uint32_t rrggbb) {
-    return ui::rgb(rrggbb);
-}
-constexpr ui::Color as_color(ui::Color color) {
-    return color;
-}
-
 // "{tone}  slot {slot}  {hz} Hz  chunk {bits}": a planned tone's label, the start of a heard one's.
 std::string tone_label(const FramePlan& plan, std::uint32_t tone, std::uint32_t slot,
                        std::uint32_t chunk) {
@@ -152,7 +145,7 @@ void frame_table_grid(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneR
         if (row.heard) {
             ui::label(ui, cells.chunk, number_style);
         } else {
-            ui::label(ui, "silent", ui::TextStyle{as_color(muted_colour)});
+            ui::label(ui, "silent", ui::TextStyle{muted_colour});
         }
         ui::end_row(ui);
     }

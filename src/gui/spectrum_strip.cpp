@@ -9,14 +9,6 @@ namespace chirpex {
 
 namespace {
 
-// The shared colours may be written as 0xRRGGBB or as toolkit colours.
-constexpr ui::Color as_color(std::uint32_t rrggbb) {
-    return ui::rgb(rrggbb);
-}
-constexpr ui::Color as_color(ui::Color color) {
-    return color;
-}
-
 // 10^D, the count of tone numbers the strip spans.
 float tone_span(const FramePlan& plan) {
     return static_cast<float>(10ULL * plan.table.payload_count);
@@ -50,19 +42,18 @@ BarLook bar_look(const ToneRow& row) {
     if (!row.heard) return BarLook{silent_bar_colour, 0.1F};
     // std::clamp would pass a NaN level through, and a NaN bar has no end to draw.
     const float level = std::isnan(row.level) ? 0.08F : row.level;
-    return BarLook{as_color(row.channel == 0 ? left_colour : right_colour),
-                   std::clamp(level, 0.08F, 1.0F)};
+    return BarLook{row.channel == 0 ? left_colour : right_colour, std::clamp(level, 0.08F, 1.0F)};
 }
 
 StripCaption strip_caption(const FramePlan& plan, const std::vector<ToneRow>& rows,
                            std::optional<std::size_t> hovered) {
     if (hovered && *hovered < rows.size()) {
-        return StripCaption{rows[*hovered].label, as_color(text_colour)};
+        return StripCaption{rows[*hovered].label, text_colour};
     }
     const auto highest = static_cast<std::uint32_t>(10ULL * plan.table.payload_count - 1);
     std::string text = "0 to " + format_compact(tone_hz(plan, highest)) + " Hz";
     if (plan.settings.stereo) text += "   blue left, orange right";
-    return StripCaption{std::move(text), as_color(muted_colour)};
+    return StripCaption{std::move(text), muted_colour};
 }
 
 void spectrum_strip(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows) {
@@ -76,7 +67,7 @@ void spectrum_strip(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow
     ui::fill_rect(painter, strip, strip_corner_radius, strip_background_colour);
 
     const ui::Color odd_band = ui::from_premultiplied(6, 6, 6, 6);
-    const ui::TextStyle digit_style{as_color(muted_colour), 12.0F, ui::Family::Proportional};
+    const ui::TextStyle digit_style{muted_colour, 12.0F, ui::Family::Proportional};
     for (int i = 0; i < 10; ++i) {
         const float x0 = left + static_cast<float>(i) * width / 10.0F;
         const float x1 = x0 + width / 10.0F;

@@ -14,6 +14,13 @@
 
 namespace chirpex::testing {
 
+// The sanitizers' shadow memory needs far more address space than a memory limit leaves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 struct CliRun {
     bool ok;
     std::string error;

@@ -19,12 +19,6 @@
 namespace chirpex {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 constexpr std::uint64_t kKiB = 1024;
 constexpr std::uint64_t kMiB = 1024 * kKiB;
 constexpr std::uint64_t kGiB = 1024 * kMiB;
@@ -40,7 +34,8 @@ struct Limits {
 class Exhaustion : public testing::ScratchDir {
   protected:
     void SetUp() override {
-        if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";
+        if (testing::kSanitized)
+            GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";
         ScratchDir::SetUp();
     }
 

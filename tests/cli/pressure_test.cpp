@@ -8,12 +8,6 @@
 namespace chirpex {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 class Pressure : public testing::ScratchDir {
   protected:
     // The program under a shell with `setup` run first (limits, ignored signals).
@@ -69,7 +63,8 @@ TEST_F(Pressure, InputsThatCanNeverBeUsedEndAtOnce) {
         // A limit that reading an endless input whole would pass in a moment. The sanitizers'
         // shadow memory needs more address space than any such limit leaves, so there the
         // endless input alone has to end.
-        const testing::ProgramRun r = run_shell(kSanitized ? "true" : "ulimit -v 1000000", c.args);
+        const testing::ProgramRun r =
+            run_shell(testing::kSanitized ? "true" : "ulimit -v 1000000", c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
         EXPECT_FALSE(std::filesystem::exists(path("z.wav")));
