@@ -128,8 +128,9 @@ void tone_list_section(ui::Ui& ui, const FramePlan& plan, const std::vector<Tone
 }
 
 void tone_list_body(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows) {
-    const ui::GridSpec spec{5, {16.0F, 3.0F}, true};
-    ui::grid(ui, "tone_list_grid", spec, [&](ui::Ui& grid) { frame_table_grid(grid, plan, rows); });
+    const ui::GridLayout layout{5, {16.0F, 3.0F}, true};
+    ui::grid(ui, "tone_list_grid", layout,
+             [&](ui::Ui& grid) { frame_table_grid(grid, plan, rows); });
 }
 
 void frame_table_grid(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows) {

@@ -150,14 +150,14 @@ using Body = FunctionRef<void(Ui&)>;
 // Items side by side, left to right; the row as a whole is one item of `ui`.
 void row(Ui& ui, Body body);
 
-struct GridSpec {
+struct GridLayout {
     int columns = 2;
     Vec2 spacing{8, 3};  // between columns (x) and rows (y)
     bool striped = false;
 };
 
 // Each item of the body fills the next cell; `end_row` ends a row. Column widths fit the content.
-void grid(Ui& ui, std::string_view id, const GridSpec& spec, Body body);
+void grid(Ui& ui, std::string_view id, const GridLayout& layout, Body body);
 void end_row(Ui& grid);
 
 // A collapsible section headed `title`, its open state kept by the toolkit under an id made from

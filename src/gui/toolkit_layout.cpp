@@ -56,14 +56,15 @@ void row(Ui& ui, Body body) {
     ImGui::EndGroup();
 }
 
-void grid(Ui& ui, std::string_view id, const GridSpec& spec, Body body) {
+void grid(Ui& ui, std::string_view id, const GridLayout& layout, Body body) {
     place(ui);
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(spec.spacing.x / 2, spec.spacing.y / 2));
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding,
+                        ImVec2(layout.spacing.x / 2, layout.spacing.y / 2));
     ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoHostExtendX |
                             ImGuiTableFlags_NoPadOuterX;
-    if (spec.striped) flags |= ImGuiTableFlags_RowBg;
+    if (layout.striped) flags |= ImGuiTableFlags_RowBg;
     const std::string name(id);
-    if (ImGui::BeginTable(name.c_str(), std::max(spec.columns, 1), flags)) {
+    if (ImGui::BeginTable(name.c_str(), std::max(layout.columns, 1), flags)) {
         Ui g = nested(ui, Layout::Grid);
         body(g);
         ImGui::EndTable();

@@ -29,7 +29,7 @@ struct EncodeOutcome {
     FramePlan plan;
     FramedMessage framed;
     std::shared_ptr<const SampleList> samples;  // channels interleaved, left first
-    std::shared_ptr<const ByteList> wav;                // the whole file, settings header included
+    std::shared_ptr<const ByteList> wav;        // the whole file, settings header included
     MessageKind kind = MessageKind::Text;
 };
 
@@ -58,8 +58,8 @@ struct Worker {
 
 // Sound being played. Releasing the record closes the device, which silences it.
 struct AudioOutput {
-    std::shared_ptr<void> device;         // the opened default output device
-    std::function<bool()> still_queued;   // the player: whether sound is still queued
+    std::shared_ptr<void> device;        // the opened default output device
+    std::function<bool()> still_queued;  // the player: whether sound is still queued
 };
 
 struct ChosenFile {

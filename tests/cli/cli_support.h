@@ -10,16 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "../test_support.h"
 #include "cli/commands.h"
 
 namespace chirpex::testing {
-
-// The sanitizers' shadow memory needs far more address space than a memory limit leaves.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
 
 struct CliRun {
     bool ok;
@@ -40,28 +34,6 @@ struct ProgramRun {
     std::string out;
     std::string err;
 };
-
-inline std::string quoted(const std::string& text) {
-    std::string q = "'";
-    for (const char c : text) {
-        if (c == '\'') {
-            q += "'\\''";
-        } else {
-            q += c;
-        }
-    }
-    q += '\'';
-    return q;
-}
-
-inline std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void spit(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 class ScratchDir : public ::testing::Test {
   protected:

@@ -8,25 +8,16 @@
 #include <iterator>
 #include <string>
 
+#include "test_support.h"
+
 namespace chirpex {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& text) {
-    std::string q = "'";
-    for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool on_path(const char* program) {
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
+using testing::on_path;
+using testing::quoted;
+using testing::slurp;
 
 // The start of every driver script: a virtual display of its own (the server picks a free
 // number itself, so tests running side by side never race for one), gone when the script ends.

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "test_support.h"
+
 namespace {
 
 struct Outcome {
@@ -30,10 +32,6 @@ Outcome run(const std::string& command) {
     return r;
 }
 
-bool have(const std::string& tool) {
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // "key value..." lines of a script's output; later keys replace earlier ones.
 std::map<std::string, std::string> fields(const std::string& out) {
     std::map<std::string, std::string> f;
@@ -50,7 +48,7 @@ class ShellTest : public ::testing::Test {
   protected:
     void SetUp() override {
         for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "xprop"}) {
-            if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
+            if (!chirpex::testing::on_path(tool)) GTEST_SKIP() << tool << " is not installed";
         }
         dir_ = std::filesystem::temp_directory_path() /
                ("chirpex-shell-" + std::to_string(::getpid()) + "-" +

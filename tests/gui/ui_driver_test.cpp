@@ -126,7 +126,7 @@ TEST(UiDriver, RowsPlaceItemsSideBySideAndColumnsStack) {
 TEST(UiDriver, GridCellsFormRowsAndColumns) {
     UiDriver d;
     d.run_card([&](ui::Ui& ui) {
-        ui::grid(ui, "g", ui::GridSpec{2, {14, 4}, true}, [&](ui::Ui& g) {
+        ui::grid(ui, "g", ui::GridLayout{2, {14, 4}, true}, [&](ui::Ui& g) {
             ui::label(g, "Chunk");
             ui::label(g, "13 bits");
             ui::end_row(g);

@@ -17,26 +17,16 @@
 #include "codec/file_io.h"
 #include "codec/framing.h"
 #include "codec/plan.h"
+#include "test_support.h"
 
 namespace chirpex {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& text) {
-    std::string q = "'";
-    for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool on_path(const char* program) {
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
+using testing::on_path;
+using testing::quoted;
+using testing::slurp;
 
 // Points of the window at its opening size, with the demo's encoding on view.
 constexpr const char* kSaveButton = "375 378";
