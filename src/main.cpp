@@ -10,8 +10,8 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "codec/platform.h"
 #include "gui/window.h"
+#include "program_os.h"
 
 namespace {
 

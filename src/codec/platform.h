@@ -1,23 +1,9 @@
 // Operating-system services whose calls differ between platforms.
 #pragma once
 
-#include <string>
-
-#include "result.h"
-
 namespace chirpex {
 
 // The processor count the operating system reports; 0 when it reports none.
 unsigned processor_count();
-
-// Lets the console go before the window opens (Windows); elsewhere the terminal stays.
-void release_console();
-
-// The address of `symbol` in the module file `module_name` that lies beside the running
-// program, loaded on first use; the loader's own text when it cannot be had.
-Result<void*> load_beside_program(const std::string& module_name, const char* symbol);
-
-// Lets a write to a closed pipe fail with an error instead of ending the process.
-void ignore_broken_pipe_signal();
 
 }  // namespace chirpex

@@ -7,7 +7,6 @@
 #include <variant>
 
 #include "codec/file_io.h"
-#include "codec/platform.h"
 #include "gui/audio_output.h"
 #include "gui/central_panel.h"
 #include "gui/font_check.h"
@@ -16,6 +15,7 @@
 #include "gui/native_dialogs.h"
 #include "gui/settings_column.h"
 #include "gui/window.h"
+#include "program_os.h"
 
 namespace chirpex {
 

@@ -1,0 +1,21 @@
+// Operating-system services of the program's entry and the window's start, which no codec unit
+// needs; each platform has its own implementation file.
+#pragma once
+
+#include <string>
+
+#include "codec/result.h"
+
+namespace chirpex {
+
+// Lets the console go before the window opens (Windows); elsewhere the terminal stays.
+void release_console();
+
+// The address of `symbol` in the module file `module_name` that lies beside the running
+// program, loaded on first use; the loader's own text when it cannot be had.
+Result<void*> load_beside_program(const std::string& module_name, const char* symbol);
+
+// Lets a write to a closed pipe fail with an error instead of ending the process.
+void ignore_broken_pipe_signal();
+
+}  // namespace chirpex

@@ -1,0 +1,29 @@
+#include <dlfcn.h>
+
+#include <csignal>
+#include <filesystem>
+#include <system_error>
+
+#include "program_os.h"
+
+namespace chirpex {
+
+void release_console() {}
+
+Result<void*> load_beside_program(const std::string& module_name, const char* symbol) {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return Error{"cannot find the program's own folder: " + error.message()};
+    const std::string path = (program.parent_path() / module_name).string();
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) return Error{dlerror()};
+    void* address = dlsym(module, symbol);
+    if (address == nullptr) return Error{dlerror()};
+    return address;
+}
+
+void ignore_broken_pipe_signal() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace chirpex
