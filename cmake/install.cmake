@@ -7,33 +7,36 @@ if(WIN32)
 endif()
 
 install(TARGETS chirpex RUNTIME DESTINATION bin)
-# A module is read, not run: loaders need no execute bit, and Debian forbids one on libraries.
-install(TARGETS chirpex_window LIBRARY DESTINATION lib/chirpex
-  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-
-set(chirpex_data ${PROJECT_SOURCE_DIR}/data)
-install(FILES ${chirpex_data}/chirpex.desktop DESTINATION share/applications)
-install(FILES ${chirpex_data}/chirpex.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/COPYING
   DESTINATION share/doc/chirpex)
+set(chirpex_data ${PROJECT_SOURCE_DIR}/data)
 
-# Menus and docks that cannot draw SVG take the bitmaps, rendered from the one drawing.
-find_program(CHIRPEX_RSVG_CONVERT rsvg-convert)
-if(CHIRPEX_RSVG_CONVERT)
-  set(chirpex_icons "")
-  foreach(size 48 256)
-    set(dir ${PROJECT_BINARY_DIR}/icons/${size}x${size})
-    add_custom_command(OUTPUT ${dir}/chirpex.png
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-      COMMAND ${CHIRPEX_RSVG_CONVERT} -w ${size} -h ${size} -o ${dir}/chirpex.png
-              ${chirpex_data}/chirpex.svg
-      DEPENDS ${chirpex_data}/chirpex.svg VERBATIM)
-    list(APPEND chirpex_icons ${dir}/chirpex.png)
-    install(FILES ${dir}/chirpex.png DESTINATION share/icons/hicolor/${size}x${size}/apps)
-  endforeach()
-  add_custom_target(chirpex_icons ALL DEPENDS ${chirpex_icons})
-else()
-  message(WARNING "rsvg-convert (librsvg2-bin) not found: the bitmap icons are not built")
+# The window and what a desktop needs to offer it; a build without the window installs none.
+if(TARGET chirpex_window)
+  # A module is read, not run: loaders need no execute bit, and Debian forbids one on libraries.
+  install(TARGETS chirpex_window LIBRARY DESTINATION lib/chirpex
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  install(FILES ${chirpex_data}/chirpex.desktop DESTINATION share/applications)
+  install(FILES ${chirpex_data}/chirpex.svg DESTINATION share/icons/hicolor/scalable/apps)
+
+  # Menus and docks that cannot draw SVG take the bitmaps, rendered from the one drawing.
+  find_program(CHIRPEX_RSVG_CONVERT rsvg-convert)
+  if(CHIRPEX_RSVG_CONVERT)
+    set(chirpex_icons "")
+    foreach(size 48 256)
+      set(dir ${PROJECT_BINARY_DIR}/icons/${size}x${size})
+      add_custom_command(OUTPUT ${dir}/chirpex.png
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+        COMMAND ${CHIRPEX_RSVG_CONVERT} -w ${size} -h ${size} -o ${dir}/chirpex.png
+                ${chirpex_data}/chirpex.svg
+        DEPENDS ${chirpex_data}/chirpex.svg VERBATIM)
+      list(APPEND chirpex_icons ${dir}/chirpex.png)
+      install(FILES ${dir}/chirpex.png DESTINATION share/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+    add_custom_target(chirpex_icons ALL DEPENDS ${chirpex_icons})
+  else()
+    message(WARNING "rsvg-convert (librsvg2-bin) not found: the bitmap icons are not built")
+  endif()
 endif()
 
 # The manual page carries the project's version and is installed compressed, as man expects.
