@@ -50,7 +50,7 @@ EOF
 env bin="$bin" usr="$usr" tmp="$tmp" HOME="$tmp" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
   timeout 60 xvfb-run -a -n $((100 + $$ % 30000)) -s '-screen 0 1600x1000x24' \
   sh "$tmp/window.sh" >"$tmp/window.out" 2>&1 || true
-grep -qx loaded "$tmp/window.out" && grep -Eqx 'window [0-9]+ status 0' "$tmp/window.out" ||
+{ grep -qx loaded "$tmp/window.out" && grep -Eqx 'window [0-9]+ status 0' "$tmp/window.out"; } ||
   fail "window: $(cat "$tmp/window.out" "$tmp/window.log" 2>/dev/null)"
 
 # What a desktop and man read.
