@@ -11,8 +11,10 @@ namespace chirpex {
 // Lets the console go before the window opens (Windows); elsewhere the terminal stays.
 void release_console();
 
-// The address of `symbol` in the module file `module_name` that lies beside the running
-// program, loaded on first use; the loader's own text when it cannot be had.
+// The address of `symbol` in the module file `module_name`, loaded on first use from beside the
+// running program or, in an installed tree, from ../lib/chirpex/ next to the program's folder;
+// the loader's own text when it cannot be had. Only those two places are tried, never the
+// library search path, so a tree moved anywhere (a staging root, /opt, ~/.local) still works.
 Result<void*> load_beside_program(const std::string& module_name, const char* symbol);
 
 // Lets a write to a closed pipe fail with an error instead of ending the process.

@@ -14,7 +14,13 @@ Result<void*> load_beside_program(const std::string& module_name, const char* sy
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return Error{"cannot find the program's own folder: " + error.message()};
-    const std::string path = (program.parent_path() / module_name).string();
+    const std::filesystem::path folder = program.parent_path();
+    // The build tree keeps the module beside the program; an installed tree keeps it with the
+    // program's other private files. A path with a slash is never looked up on the search path.
+    std::filesystem::path path = folder / module_name;
+    if (!std::filesystem::exists(path, error)) {
+        path = (folder / ".." / "lib" / "chirpex" / module_name).lexically_normal();
+    }
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) return Error{dlerror()};
     void* address = dlsym(module, symbol);

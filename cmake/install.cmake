@@ -1,0 +1,55 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# What `cmake --install` puts where. The program and its window module keep fixed places
+# relative to each other (bin/ and lib/chirpex/), because the program finds the module from its
+# own path: the tree then works wherever it is unpacked, with no search path involved.
+if(WIN32)
+  return()
+endif()
+
+install(TARGETS chirpex RUNTIME DESTINATION bin)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/COPYING
+  DESTINATION share/doc/chirpex)
+set(chirpex_data ${PROJECT_SOURCE_DIR}/data)
+
+# The window and what a desktop needs to offer it; a build without the window installs none.
+if(TARGET chirpex_window)
+  # A module is read, not run: loaders need no execute bit, and Debian forbids one on libraries.
+  install(TARGETS chirpex_window LIBRARY DESTINATION lib/chirpex
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  install(FILES ${chirpex_data}/chirpex.desktop DESTINATION share/applications)
+  install(FILES ${chirpex_data}/chirpex.svg DESTINATION share/icons/hicolor/scalable/apps)
+
+  # Menus and docks that cannot draw SVG take the bitmaps, rendered from the one drawing.
+  find_program(CHIRPEX_RSVG_CONVERT rsvg-convert)
+  if(CHIRPEX_RSVG_CONVERT)
+    set(chirpex_icons "")
+    foreach(size 48 256)
+      set(dir ${PROJECT_BINARY_DIR}/icons/${size}x${size})
+      add_custom_command(OUTPUT ${dir}/chirpex.png
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+        COMMAND ${CHIRPEX_RSVG_CONVERT} -w ${size} -h ${size} -o ${dir}/chirpex.png
+                ${chirpex_data}/chirpex.svg
+        DEPENDS ${chirpex_data}/chirpex.svg VERBATIM)
+      list(APPEND chirpex_icons ${dir}/chirpex.png)
+      install(FILES ${dir}/chirpex.png DESTINATION share/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+    add_custom_target(chirpex_icons ALL DEPENDS ${chirpex_icons})
+  else()
+    message(WARNING "rsvg-convert (librsvg2-bin) not found: the bitmap icons are not built")
+  endif()
+endif()
+
+# The manual page carries the project's version and is installed compressed, as man expects.
+find_program(CHIRPEX_GZIP gzip REQUIRED)
+set(chirpex_man ${PROJECT_BINARY_DIR}/man/chirpex.1)
+configure_file(${chirpex_data}/chirpex.1.in ${chirpex_man} @ONLY)
+# -n leaves the time and name out, so equal pages compress to equal bytes.
+add_custom_command(OUTPUT ${chirpex_man}.gz
+  COMMAND ${CHIRPEX_GZIP} -9nkf ${chirpex_man}
+  DEPENDS ${chirpex_man} VERBATIM)
+add_custom_target(chirpex_manual ALL DEPENDS ${chirpex_man}.gz)
+install(FILES ${chirpex_man}.gz DESTINATION share/man/man1)
+
+# The version for scripts that package the installed tree, so that it is written down only in
+# project().
+file(WRITE ${PROJECT_BINARY_DIR}/chirpex-version "${PROJECT_VERSION}\n")
