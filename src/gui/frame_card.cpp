@@ -1,4 +1,4 @@
-#include "gui/frame_views.h"
+#include "gui/frame_card.h"
 
 #include <algorithm>
 
@@ -8,9 +8,15 @@
 
 namespace chirpex {
 
+namespace {
+
+void tone_list_section(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows);
+void tone_list_body(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows);
+void frame_table_grid(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows);
+
 void frame_navigation(ui::Ui& ui, std::uint64_t& index, std::uint64_t frame_count) {
     const std::uint64_t last = std::max<std::uint64_t>(frame_count, 1);
-    if (ui::button(ui, "Prev", index != 0)) index -= 1;
+    const bool prev_clicked = ui::button(ui, "Prev", index != 0);
     // The drag value shows the frame number from 1. It is bound to the stored index itself,
     // shifted for the call, because the toolkit tells drag values apart by the bound variable's
     // address and the stored one stays put from frame to frame.
@@ -19,8 +25,12 @@ void frame_navigation(ui::Ui& ui, std::uint64_t& index, std::uint64_t frame_coun
     const std::uint64_t number = index;
     index -= 1;
     muted_label(ui, "of " + std::to_string(frame_count));
-    if (ui::button(ui, "Next", number < frame_count)) index += 1;
+    const bool next_clicked = ui::button(ui, "Next", number < frame_count);
+    if (prev_clicked) index -= 1;
+    if (next_clicked) index += 1;
 }
+
+}  // namespace
 
 void encoded_frame_card(ui::Ui& ui, std::uint64_t& encode_frame, std::uint64_t frame_count,
                         const EncodeOutcome& encoded, const FramePlan& plan) {
@@ -43,6 +53,8 @@ void heard_frame_card(ui::Ui& ui, std::uint64_t& decode_frame, std::uint64_t fra
     spectrum_strip(ui, plan, rows);
     tone_list_section(ui, plan, rows);
 }
+
+namespace {
 
 void tone_list_section(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows) {
     ui::space(ui, 6.0F);
@@ -73,5 +85,7 @@ void frame_table_grid(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneR
         ui::end_row(ui);
     }
 }
+
+}  // namespace
 
 }  // namespace chirpex

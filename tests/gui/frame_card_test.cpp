@@ -1,4 +1,4 @@
-#include "gui/frame_views.h"
+#include "gui/frame_card.h"
 
 #include <gtest/gtest.h>
 

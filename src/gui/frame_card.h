@@ -1,4 +1,5 @@
-// The frame views: one frame at a time, its tones over the ten slots and as a table.
+// The "Frame" card of an encoding and its twin for a decoding, "Heard in this frame": one frame at
+// a time, its tones over the ten slots and as a table.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,5 @@ void encoded_frame_card(ui::Ui& ui, std::uint64_t& encode_frame, std::uint64_t f
                         const EncodeOutcome& encoded, const FramePlan& plan);
 void heard_frame_card(ui::Ui& ui, std::uint64_t& decode_frame, std::uint64_t frame_count,
                       const FramePlan& plan, const std::vector<ToneRow>& rows);
-
-void frame_navigation(ui::Ui& ui, std::uint64_t& index, std::uint64_t frame_count);
-void tone_list_section(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows);
-void tone_list_body(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows);
-void frame_table_grid(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows);
 
 }  // namespace chirpex
