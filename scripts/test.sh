@@ -20,5 +20,10 @@ ctest --test-dir "$tsan" --output-on-failure -j"$(nproc)" -L threads --no-tests=
 "$root/scripts/check-asan.sh"
 "$root/scripts/fuzz.sh" 30
 
+# The command line alone (CHIRPEX_WINDOW=OFF) still builds without the window's libraries, and
+# the program's own tests pass there, where the window module is missing.
+"$root/scripts/build.sh" "$root/build-cli" -DCHIRPEX_WINDOW=OFF
+ctest --test-dir "$root/build-cli" --output-on-failure -j"$(nproc)" -R '^(Program|IncludeRules)\.'
+
 # The Debian package, unpacked and run from where it installs its files.
 "$root/scripts/check-package.sh"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "codec/file_io.h"
-#include "codec/text.h"
-#include "gui/audio_cards.h"
-#include "gui/frame_views.h"
+#include "gui/audio_card.h"
+#include "gui/audio_source_card.h"
+#include "gui/decoded_message_card.h"
+#include "gui/frame_card.h"
 #include "gui/jobs.h"
 #include "gui/labels.h"
 #include "gui/message_input_card.h"
@@ -17,6 +17,9 @@ namespace {
 
 constexpr float card_spacing = 12;
 constexpr std::size_t shown_pieces = 60;
+
+ui::Frame card_frame();
+void bit_string_body(ui::Ui& ui, const std::string& text);
 
 void card(ui::Ui& ui, ui::Body body) {
     ui::frame(ui, card_frame(), body);
@@ -70,8 +73,6 @@ void binary_to_audio(ui::Ui& ui, WindowState& state, bool busy) {
     });
 }
 
-}  // namespace
-
 ui::Frame card_frame() {
     ui::Frame frame;
     frame.fill = ui::rgb(0x1A1D24);
@@ -79,6 +80,8 @@ ui::Frame card_frame() {
     frame.corner_radius = 14;
     return frame;
 }
+
+}  // namespace
 
 void central_panel(ui::Ui& ui, WindowState& state, bool busy) {
     if (state.mode == WindowMode::AudioToBinary) {
@@ -88,44 +91,13 @@ void central_panel(ui::Ui& ui, WindowState& state, bool busy) {
     }
 }
 
-void audio_card(ui::Ui& ui, const std::string& summary, AudioActions& actions) {
-    ui::set_min_width(ui, ui::available_width(ui));
-    section_heading(ui, "Audio");
-    muted_label(ui, summary);
-    ui::row(ui, [&](ui::Ui& r) { audio_actions_row(r, actions); });
-}
-
-void audio_actions_row(ui::Ui& ui, AudioActions& actions) {
-    actions.save_clicked = ui::button(ui, "Save WAV");
-    const std::optional<AudioOutput>& audio = actions.state.audio;
-    if (audio && audio->still_queued && audio->still_queued()) {
-        actions.stop_clicked = ui::button(ui, "Stop");
-    } else {
-        actions.play_clicked = ui::button(ui, "Play");
-    }
-    actions.decode_clicked = ui::button(ui, "Decode this audio", !actions.busy);
-    muted_label(ui, wav_size_text(actions.wav_size));
-}
+namespace {
 
 void bit_string_body(ui::Ui& ui, const std::string& text) {
     small_label(ui, text);
 }
 
-std::string audio_summary_line(const EncodeOutcome& encoded) {
-    const FramedMessage& framed = encoded.framed;
-    const FramePlan& plan = encoded.plan;
-    const std::uint64_t frames = framed.frames.size();
-    const double seconds =
-        static_cast<double>(plan.n) / static_cast<double>(plan.sr) * static_cast<double>(frames);
-    return std::string(kind_name(encoded.kind)) + " " + std::to_string(framed.message_bits) +
-           " bits -> " + std::to_string(framed.chunks.size()) + " chunks of " +
-           std::to_string(plan.table.chunk_bits) + " bits -> " + std::to_string(frames) +
-           " frames, " + format_compact(seconds) + " s";
-}
-
-std::string wav_size_text(std::uint64_t bytes) {
-    return format_fixed(static_cast<double>(bytes) / 1000000.0, 1) + " MB";
-}
+}  // namespace
 
 std::string chunked_bit_text(const BitList& bits, std::uint32_t piece_bits) {
     const std::size_t piece = std::max<std::uint32_t>(piece_bits, 1);
@@ -137,35 +109,6 @@ std::string chunked_bit_text(const BitList& bits, std::uint32_t piece_bits) {
         text += bits[i] != 0 ? '1' : '0';
     }
     return text;
-}
-
-void save_encoded_wav(WindowState& state) {
-    if (!state.encoded || !state.platform || !state.platform->save_file) return;
-    const std::optional<std::filesystem::path> path =
-        state.platform->save_file(FileFilter{"WAV audio", "wav"}, "chirpex.wav");
-    if (!path) return;
-    const Status written = write_whole_file(path->string(), *state.encoded->wav);
-    state.status = utf8_lossy(written ? "Saved " + path->string() : written.error());
-}
-
-void play_encoded_audio(WindowState& state) {
-    if (!state.encoded || state.encoded->plan.sr == 0 || !state.platform || !state.platform->play) {
-        return;
-    }
-    const EncodeOutcome& encoded = *state.encoded;
-    Result<AudioOutput> output = state.platform->play(
-        encoded.samples, static_cast<std::uint32_t>(encoded.plan.channels()), encoded.plan.sr);
-    if (!output) {
-        state.status = output.error();
-        return;
-    }
-    state.audio = std::move(output).value();
-    state.status = "Playing";
-}
-
-void stop_audio(WindowState& state) {
-    state.audio.reset();
-    state.status = "Stopped";
 }
 
 }  // namespace chirpex

@@ -24,6 +24,16 @@ ui::TextEdit editor_options(std::string_view hint, int rows, ui::TextStyle style
     return options;
 }
 
+// The four kinds; a change of kind recomputes the input bits at once.
+void input_kind_row(ui::Ui& row, WindowState& state);
+
+// "Choose file" and the file line. A file that was read replaces `chosen_file` and sets
+// `changed`; one that cannot be read leaves it and says why in `status`.
+void file_input_row(ui::Ui& row, const WindowPlatform* platform,
+                    std::optional<ChosenFile>& chosen_file, std::string& status, bool& changed);
+
+void encode_button_row(ui::Ui& row, bool enabled, WindowState& state);
+
 // Returns whether the editor changed its text in this frame.
 bool input_editor(ui::Ui& ui, WindowState& state) {
     switch (state.input_kind) {
@@ -69,6 +79,8 @@ void message_input_card(ui::Ui& ui, WindowState& state, bool busy) {
     ui::row(ui, [&](ui::Ui& row) { encode_button_row(row, enabled, state); });
 }
 
+namespace {
+
 void input_kind_row(ui::Ui& row, WindowState& state) {
     const MessageKind before = state.input_kind;
     ui::selectable_value(row, state.input_kind, MessageKind::Text, "text");
@@ -80,7 +92,14 @@ void input_kind_row(ui::Ui& row, WindowState& state) {
 
 void file_input_row(ui::Ui& row, const WindowPlatform* platform,
                     std::optional<ChosenFile>& chosen_file, std::string& status, bool& changed) {
-    if (ui::button(row, "Choose file") && platform != nullptr && platform->open_file) {
+    const bool choose_clicked = ui::button(row, "Choose file");
+    if (chosen_file) {
+        muted_label(row, path_text(chosen_file->path) + "  (" +
+                             std::to_string(chosen_file->bytes.size()) + " bytes)");
+    } else {
+        muted_label(row, "No file chosen");
+    }
+    if (choose_clicked && platform != nullptr && platform->open_file) {
         if (const std::optional<std::filesystem::path> path = platform->open_file(std::nullopt)) {
             Result<ByteList> bytes = read_whole_file(path->native());
             if (bytes) {
@@ -92,17 +111,14 @@ void file_input_row(ui::Ui& row, const WindowPlatform* platform,
             }
         }
     }
-    if (chosen_file) {
-        muted_label(row, path_text(chosen_file->path) + "  (" +
-                             std::to_string(chosen_file->bytes.size()) + " bytes)");
-    } else {
-        muted_label(row, "No file chosen");
-    }
 }
 
 void encode_button_row(ui::Ui& row, bool enabled, WindowState& state) {
-    if (ui::button(row, "Encode to audio", enabled)) start_encoding(state);
+    const bool encode_clicked = ui::button(row, "Encode to audio", enabled);
+    if (encode_clicked) start_encoding(state);
 }
+
+}  // namespace
 
 Result<FramePlan> estimate_plan(const Settings& settings) {
     if (Status valid = validate_settings(settings); !valid) return std::move(valid).take_error();

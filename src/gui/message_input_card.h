@@ -15,16 +15,6 @@ namespace chirpex {
 // `busy`: a background job runs, so no encoding may start.
 void message_input_card(ui::Ui& ui, WindowState& state, bool busy);
 
-// The four kinds; a change of kind recomputes the input bits at once.
-void input_kind_row(ui::Ui& row, WindowState& state);
-
-// "Choose file" and the file line. A file that was read replaces `chosen_file` and sets
-// `changed`; one that cannot be read leaves it and says why in `status`.
-void file_input_row(ui::Ui& row, const WindowPlatform* platform,
-                    std::optional<ChosenFile>& chosen_file, std::string& status, bool& changed);
-
-void encode_button_row(ui::Ui& row, bool enabled, WindowState& state);
-
 // The plan the estimate is made with: the settings checked, then sr, n and m derived as for
 // any encoding.
 Result<FramePlan> estimate_plan(const Settings& settings);

@@ -20,6 +20,21 @@ std::uint64_t tones_per_frame(const FramePlan& plan) {
 
 constexpr float title_text_size = 26.0F;
 
+// The rows of the column, each drawn into a horizontal row.
+void step_row(ui::Ui& row, double& step_hz);
+void frame_length_row(ui::Ui& row, double& frame_secs);
+void lut_mode_row(ui::Ui& row, LutMode& lut);
+void lut_mode_selector(ui::Ui& list, LutMode& lut);
+void preset_row(ui::Ui& row, Settings& settings);
+
+void plan_info_grid(ui::Ui& grid, const FramePlan& plan);
+void grid_row(ui::Ui& grid, std::string_view name, const std::string& value);
+
+// Head and last rows of the table, the probe and the probed row. Holds the probe inside the
+// table.
+void lut_listing(ui::Ui& ui, const FramePlan& plan, std::uint32_t& lut_probe);
+void lut_probe_row(ui::Ui& row, std::uint32_t& lut_probe, std::uint32_t last);
+
 }  // namespace
 
 void settings_column(ui::Ui& ui, WindowState& state) {
@@ -55,6 +70,8 @@ void settings_column(ui::Ui& ui, WindowState& state) {
                    [&](ui::Ui& body) { lut_listing(body, *plan, state.lut_probe); });
 }
 
+namespace {
+
 void step_row(ui::Ui& row, double& step_hz) {
     ui::drag_f64(row, step_hz, 0.01, 0.001, 1000.0, 3);
     ui::label(row, "Hz per step");
@@ -76,8 +93,11 @@ void lut_mode_selector(ui::Ui& list, LutMode& lut) {
 }
 
 void preset_row(ui::Ui& row, Settings& settings) {
-    if (ui::button(row, "Default")) settings = Settings{};
-    if (ui::button(row, "Audible scale", true, "0.2 Hz per step puts 00000-99999 under 20 kHz")) {
+    const bool default_clicked = ui::button(row, "Default");
+    const bool audible_clicked =
+        ui::button(row, "Audible scale", true, "0.2 Hz per step puts 00000-99999 under 20 kHz");
+    if (default_clicked) settings = Settings{};
+    if (audible_clicked) {
         settings.step_hz = 0.2;
         settings.frame_secs = 5.0;
     }
@@ -108,6 +128,8 @@ void lut_probe_row(ui::Ui& row, std::uint32_t& lut_probe, std::uint32_t last) {
     ui::drag_u32(row, lut_probe, 0.25F, 0, last);
     lut_probe = std::min(lut_probe, last);
 }
+
+}  // namespace
 
 std::string range_text(std::uint32_t digits) {
     std::uint64_t top = 1;

@@ -14,21 +14,6 @@ namespace chirpex {
 
 void settings_column(ui::Ui& ui, WindowState& state);
 
-// The rows of the column, each drawn into a horizontal row.
-void step_row(ui::Ui& row, double& step_hz);
-void frame_length_row(ui::Ui& row, double& frame_secs);
-void lut_mode_row(ui::Ui& row, LutMode& lut);
-void lut_mode_selector(ui::Ui& list, LutMode& lut);
-void preset_row(ui::Ui& row, Settings& settings);
-
-void plan_info_grid(ui::Ui& grid, const FramePlan& plan);
-void grid_row(ui::Ui& grid, std::string_view name, const std::string& value);
-
-// Head and last rows of the table, the probe and the probed row. Holds the probe inside the
-// table.
-void lut_listing(ui::Ui& ui, const FramePlan& plan, std::uint32_t& lut_probe);
-void lut_probe_row(ui::Ui& row, std::uint32_t& lut_probe, std::uint32_t last);
-
 // "Range  00000 to 99999" for five digits.
 std::string range_text(std::uint32_t digits);
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "codec/plan.h"
-#include "gui/frame_views.h"
+#include "gui/tone_rows.h"
 #include "gui/toolkit/toolkit.h"
 
 namespace chirpex {

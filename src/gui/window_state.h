@@ -19,6 +19,8 @@
 #include "codec/result.h"
 #include "codec/settings.h"
 #include "codec/workers.h"
+#include "gui/platform/audio_output.h"
+#include "gui/platform/native_dialogs.h"
 #include "gui/toolkit/toolkit_context.h"
 
 namespace chirpex {
@@ -56,20 +58,9 @@ struct Worker {
     std::uint64_t total = 1;
 };
 
-// Sound being played. Releasing the record closes the device, which silences it.
-struct AudioOutput {
-    std::shared_ptr<void> device;        // the opened default output device
-    std::function<bool()> still_queued;  // the player: whether sound is still queued
-};
-
 struct ChosenFile {
     std::filesystem::path path;
     ByteList bytes;
-};
-
-struct FileFilter {
-    std::string name;       // "WAV audio"
-    std::string extension;  // "wav", without the dot
 };
 
 // The platform services the window's cards reach; tests replace them.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "codec/file_io.h"
+#include "gui/audio_card.h"
 #include "gui/jobs.h"
 #include "gui/labels.h"
 #include "gui/toolkit/ui_driver.h"

@@ -2,13 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "codec/large_memory.h"
 #include "codec/result.h"
-#include "gui/window_state.h"
 
 namespace chirpex {
+
+// Sound being played. Releasing the record closes the device, which silences it.
+struct AudioOutput {
+    std::shared_ptr<void> device;        // the opened default output device
+    std::function<bool()> still_queued;  // the player: whether sound is still queued
+};
 
 // Opens the default output device for the given rate and channel count with 32-bit float
 // samples, queues the interleaved samples whole and starts playing. A rate the device cannot

@@ -6,9 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "gui/window_state.h"
-
 namespace chirpex {
+
+struct FileFilter {
+    std::string name;       // "WAV audio"
+    std::string extension;  // "wav", without the dot
+};
 
 // Any file, or only files with the filter's extension (letters in either case).
 std::optional<std::filesystem::path> native_open_file(const std::optional<FileFilter>& filter);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/toolkit/recorder.h"
 #include "gui/toolkit/toolkit.h"
 
 namespace chirpex::ui {

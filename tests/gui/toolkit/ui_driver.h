@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/toolkit/recorder.h"
 #include "gui/toolkit/toolkit.h"
 #include "gui/toolkit/toolkit_context.h"
 

@@ -1,4 +1,6 @@
-// The frame views: one frame at a time, its tones over the ten slots and as a table.
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The tones of one frame as the frame views and the spectrum strip show them: their rows and the
+// texts of the tone table, from the plan or from the analysis.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +10,6 @@
 #include "codec/decoder.h"
 #include "codec/framing.h"
 #include "codec/plan.h"
-#include "gui/window_state.h"
-
-namespace chirpex::ui {
-struct Ui;
-}
 
 namespace chirpex {
 
@@ -43,16 +40,5 @@ struct ToneTableCells {
     std::string chunk;
 };
 ToneTableCells tone_table_cells(const ToneRow& row, const FramePlan& plan);
-
-// The index must already be at most frame_count - 1; the cards keep it there.
-void encoded_frame_card(ui::Ui& ui, std::uint64_t& encode_frame, std::uint64_t frame_count,
-                        const EncodeOutcome& encoded, const FramePlan& plan);
-void heard_frame_card(ui::Ui& ui, std::uint64_t& decode_frame, std::uint64_t frame_count,
-                      const FramePlan& plan, const std::vector<ToneRow>& rows);
-
-void frame_navigation(ui::Ui& ui, std::uint64_t& index, std::uint64_t frame_count);
-void tone_list_section(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows);
-void tone_list_body(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows);
-void frame_table_grid(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows);
 
 }  // namespace chirpex

@@ -1,5 +1,3 @@
-#include "gui/audio_cards.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +8,8 @@
 #include <string>
 
 #include "codec/bits.h"
+#include "gui/audio_source_card.h"
+#include "gui/decoded_message_card.h"
 #include "gui/jobs.h"
 #include "gui/toolkit/toolkit.h"
 #include "gui/toolkit/ui_driver.h"

@@ -1,9 +1,7 @@
-#include "gui/frame_views.h"
+#include "gui/frame_card.h"
 
 #include <algorithm>
 
-#include "codec/lut.h"
-#include "codec/text.h"
 #include "gui/labels.h"
 #include "gui/spectrum_strip.h"
 #include "gui/toolkit/toolkit.h"
@@ -12,83 +10,13 @@ namespace chirpex {
 
 namespace {
 
-// "{tone}  slot {slot}  {hz} Hz  chunk {bits}": a planned tone's label, the start of a heard one's.
-std::string tone_label(const FramePlan& plan, std::uint32_t tone, std::uint32_t slot,
-                       std::uint32_t chunk) {
-    std::string label = format_tone_number(plan, tone);
-    label += "  slot ";
-    label += std::to_string(slot);
-    label += "  ";
-    label += format_compact(tone_hz(plan, tone));
-    label += " Hz  chunk ";
-    label += binary_digits(chunk, plan.table.chunk_bits);
-    return label;
-}
-
-}  // namespace
-
-std::string binary_digits(std::uint32_t value, std::uint32_t count) {
-    std::string digits(count, '0');
-    for (std::uint32_t i = 0; i < count && i < 32; ++i) {
-        if ((value >> i) & 1U) digits[count - 1 - i] = '1';
-    }
-    return digits;
-}
-
-std::vector<ToneRow> plan_tone_rows(const ToneFrame& frame, const FramePlan& plan) {
-    std::vector<ToneRow> rows;
-    rows.reserve(frame.size());
-    for (const ToneRecord& record : frame) {
-        rows.push_back(ToneRow{tone_label(plan, record.tone, record.slot, record.chunk),
-                               record.channel, record.tone, 1.0F, true});
-    }
-    return rows;
-}
-
-std::vector<ToneRow> analysis_tone_rows(const std::vector<ToneReport>& frame,
-                                        const FramePlan& plan) {
-    std::vector<ToneRow> rows;
-    rows.reserve(frame.size());
-    for (const ToneReport& report : frame) {
-        std::string label;
-        if (report.present) {
-            label = tone_label(plan, report.tone, report.slot,
-                               chunk_for_payload(plan.table, report.payload));
-            label += "  level ";
-            label += format_fixed(report.level, 2);
-        } else {
-            label = "slot " + std::to_string(report.slot) + " silent";
-        }
-        rows.push_back(ToneRow{std::move(label), report.channel, report.tone,
-                               static_cast<float>(report.level), report.present});
-    }
-    return rows;
-}
-
-ToneTableCells tone_table_cells(const ToneRow& row, const FramePlan& plan) {
-    const std::uint32_t a = plan.table.payload_count;
-    const std::uint32_t slot = row.tone / a;
-    const std::uint32_t payload = row.tone % a;
-    std::string padded = std::to_string(payload);
-    const std::size_t width = plan.settings.digits > 0 ? plan.settings.digits - 1 : 0;
-    if (padded.size() < width) padded.insert(0, width - padded.size(), '0');
-
-    ToneTableCells cells;
-    cells.ch.assign(1, row.channel == 0 ? 'L' : 'R');
-    cells.slot = std::to_string(slot);
-    cells.frequency = cells.slot;
-    cells.frequency += ':';
-    cells.frequency += padded;
-    cells.hz = format_compact(tone_hz(plan, row.tone));
-    if (row.heard) {
-        cells.chunk = binary_digits(chunk_for_payload(plan.table, payload), plan.table.chunk_bits);
-    }
-    return cells;
-}
+void tone_list_section(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows);
+void tone_list_body(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows);
+void frame_table_grid(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows);
 
 void frame_navigation(ui::Ui& ui, std::uint64_t& index, std::uint64_t frame_count) {
     const std::uint64_t last = std::max<std::uint64_t>(frame_count, 1);
-    if (ui::button(ui, "Prev", index != 0)) index -= 1;
+    const bool prev_clicked = ui::button(ui, "Prev", index != 0);
     // The drag value shows the frame number from 1. It is bound to the stored index itself,
     // shifted for the call, because the toolkit tells drag values apart by the bound variable's
     // address and the stored one stays put from frame to frame.
@@ -97,8 +25,12 @@ void frame_navigation(ui::Ui& ui, std::uint64_t& index, std::uint64_t frame_coun
     const std::uint64_t number = index;
     index -= 1;
     muted_label(ui, "of " + std::to_string(frame_count));
-    if (ui::button(ui, "Next", number < frame_count)) index += 1;
+    const bool next_clicked = ui::button(ui, "Next", number < frame_count);
+    if (prev_clicked) index -= 1;
+    if (next_clicked) index += 1;
 }
+
+}  // namespace
 
 void encoded_frame_card(ui::Ui& ui, std::uint64_t& encode_frame, std::uint64_t frame_count,
                         const EncodeOutcome& encoded, const FramePlan& plan) {
@@ -121,6 +53,8 @@ void heard_frame_card(ui::Ui& ui, std::uint64_t& decode_frame, std::uint64_t fra
     spectrum_strip(ui, plan, rows);
     tone_list_section(ui, plan, rows);
 }
+
+namespace {
 
 void tone_list_section(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow>& rows) {
     ui::space(ui, 6.0F);
@@ -151,5 +85,7 @@ void frame_table_grid(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneR
         ui::end_row(ui);
     }
 }
+
+}  // namespace
 
 }  // namespace chirpex

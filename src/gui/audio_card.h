@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The "Audio" card of the finished encoding, with its save, play, stop and decode actions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gui/toolkit/toolkit.h"
+#include "gui/window_state.h"
+
+namespace chirpex {
+
+// Made for one frame: the card sets the click flags, the panel acts on them after the card.
+struct AudioActions {
+    bool save_clicked = false;
+    bool play_clicked = false;
+    bool stop_clicked = false;
+    bool decode_clicked = false;
+    const WindowState& state;
+    bool busy = false;
+    std::uint64_t wav_size = 0;
+};
+
+void audio_card(ui::Ui& ui, const std::string& summary, AudioActions& actions);
+
+// "{kind} {bits} bits -> {chunks} chunks of {c} bits -> {frames} frames, {seconds} s".
+std::string audio_summary_line(const EncodeOutcome& encoded);
+// The WAV's size in megabytes with one decimal: "0.5 MB".
+std::string wav_size_text(std::uint64_t bytes);
+
+// The actions behind the "Audio" card's buttons.
+void save_encoded_wav(WindowState& state);
+void play_encoded_audio(WindowState& state);
+void stop_audio(WindowState& state);
+
+}  // namespace chirpex
