@@ -163,6 +163,15 @@ Result<FileBytes> read_file_bytes(
     return out;
 }
 
+Result<std::optional<std::uint64_t>> regular_file_size(const std::string& path) {
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return io_error(path);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return io_error(path);
+    if (!S_ISREG(info.st_mode)) return std::optional<std::uint64_t>{};
+    return std::optional<std::uint64_t>{static_cast<std::uint64_t>(info.st_size)};
+}
+
 Result<ByteList> read_whole_file(const std::string& path, std::uint64_t max_bytes) {
     Result<FileBytes> file = read_file_bytes(path, max_bytes);
     if (!file) return std::move(file).take_error();

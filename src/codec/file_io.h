@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -50,6 +51,11 @@ Result<FileBytes> read_file_bytes(
     const std::string& path, std::uint64_t max_bytes = kNoReadLimit,
     const std::function<bool(std::span<const std::uint8_t>)>& worth_reading = {});
 Result<ByteList> read_whole_file(const std::string& path, std::uint64_t max_bytes = kNoReadLimit);
+
+// The size of the regular file at `path` (or of the one a symbolic link names), taken once the
+// file is open, so that it fails as read_file_bytes would on opening; nothing for an input whose
+// length only reading can tell (a pipe, a device, a terminal). Nothing of the file is read.
+Result<std::optional<std::uint64_t>> regular_file_size(const std::string& path);
 
 // A file that is either written whole or left as it was. A regular file (or the file that a
 // symbolic link names, or a new one) is written under a temporary name in its folder, made

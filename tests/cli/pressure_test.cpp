@@ -46,9 +46,10 @@ TEST_F(Pressure, InputsThatCanNeverBeUsedEndAtOnce) {
         {{"encode", "--file", "/dev/zero", "-o", path("z.wav")},
          "error: /dev/zero: the file is longer than the 17436 bytes that these settings can "
          "encode\n"},
+        // A regular file's size is known before it is read: the encoder answers.
         {{"encode", "--file", path("big.bin"), "-o", path("z.wav")},
-         "error: " + path("big.bin") +
-             ": the file is longer than the 17436 bytes that these settings can encode\n"},
+         "error: this message needs 1074 frames (1074 s of audio), which is more than fits in "
+         "memory; use a shorter message or shorter frames\n"},
         // Frames twice as long: 536 fit, of 130 bits each.
         {{"encode", "--file", "/dev/zero", "--frame", "2", "-o", path("z.wav")},
          "error: /dev/zero: the file is longer than the 8709 bytes that these settings can "
@@ -69,6 +70,16 @@ TEST_F(Pressure, InputsThatCanNeverBeUsedEndAtOnce) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_FALSE(std::filesystem::exists(path("z.wav")));
     }
+    // A pipe's length is unknown until it is read: it is refused once past the bound.
+    const testing::ProgramRun piped =
+        run_sh("yes | " + std::string(CHIRPEX_BINARY) + " encode --file /dev/stdin -o " +
+               testing::quoted(path("z.wav")));
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.err,
+              "error: /dev/stdin: the file is longer than the 17436 bytes that these settings can "
+              "encode\n");
+    EXPECT_FALSE(std::filesystem::exists(path("z.wav")));
+
     // The largest message that fits still encodes: 1073 frames.
     const testing::ProgramRun r =
         run_program({"encode", "--file", path("fits.bin"), "-o", path("fits.wav")});
