@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,7 +55,8 @@ Result<ByteList> read_whole_file(const std::string& path, std::uint64_t max_byte
 
 // The size of the regular file at `path` (or of the one a symbolic link names), taken once the
 // file is open, so that it fails as read_file_bytes would on opening; nothing for an input whose
-// length only reading can tell (a pipe, a device, a terminal). Nothing of the file is read.
+// length only reading can tell (a pipe, a device, a terminal) and for an empty file. Nothing of
+// the file is read.
 Result<std::optional<std::uint64_t>> regular_file_size(const std::string& path);
 
 // A file that is either written whole or left as it was. A regular file (or the file that a
@@ -77,14 +79,11 @@ class OutputFile {
     Status commit();
 
   private:
-    OutputFile() = default;
-    Error failure() const;
-    void discard() noexcept;
+    // The platform's handles and names; each platform's file_io unit defines it.
+    struct State;
+    explicit OutputFile(std::unique_ptr<State> state);
 
-    std::string path_;       // as the caller gave it, for error texts
-    std::string target_;     // the file that is replaced
-    std::string temporary_;  // empty for a direct write
-    int fd_ = -1;
+    std::unique_ptr<State> state_;
 };
 
 // Creates the file or replaces its contents, as OutputFile does.
