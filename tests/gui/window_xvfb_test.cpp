@@ -238,11 +238,23 @@ TEST_F(RealWindow, OpensAtItsSizeInItsLookAndIdlesWithoutCpu) {
         {"status bar", 1000, 790, 0x111318},
         {"settings card", 20, 400, 0x1A1D24},
         {"message card", 1194, 200, 0x1A1D24},
+        // A 1-point line on the centres of the settings column's last pixel column, in its own
+        // colour rather than spread at half strength over two columns.
+        {"settings column separator", 309, 400, 0x282C36},
+        {"central panel beside the separator", 310, 400, 0x111318},
     };
     for (const Spot& s : spots) {
         EXPECT_EQ(shot.at(s.x, s.y), s.colour) << s.what << std::hex << ": " << shot.at(s.x, s.y)
                                                << " at " << std::dec << s.x << "," << s.y;
     }
+    // The status bar's separator: one whole row in the stroke's colour, between panel fills.
+    int separator_rows = 0;
+    for (int y = 700; y < 800; ++y) {
+        const std::uint32_t c = shot.at(1000, y);
+        EXPECT_TRUE(c == 0x111318 || c == 0x282C36) << std::hex << c << std::dec << " at y " << y;
+        separator_rows += c == 0x282C36;
+    }
+    EXPECT_EQ(separator_rows, 1);
 
     long before = 0, after = 0;
     std::istringstream(slurp(dir_ / "ticks")) >> before >> after;
