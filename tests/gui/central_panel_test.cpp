@@ -186,30 +186,6 @@ TEST_F(CentralPanel, AnEncodingShowsItsAudioFrameAndBitString) {
     EXPECT_EQ(body->color, muted_colour);
 }
 
-// Between two cards stand the 12 points of space and the toolkit's item spacing of 8, nothing
-// more: read off the pixels of a column through the cards, where only the gaps show the bare panel.
-TEST_F(CentralPanel, CardsStandTwentyPointsApart) {
-    ui::Spacing spacing = ui::spacing(driver.context());
-    spacing.item_spacing = {8, 8};
-    ui::set_spacing(driver.context(), spacing);
-    state.encoded = encode_text("");
-    draw();
-    const ui::Color bare{0, 0, 0, 255};
-    std::vector<int> gaps;
-    int first_card = -1, run = 0;
-    for (int y = 0; y < 800; ++y) {
-        if (driver.pixel(1200, y) == bare) {
-            ++run;
-            continue;
-        }
-        if (first_card >= 0 && run > 0) gaps.push_back(run);
-        if (first_card < 0) first_card = y;
-        run = 0;
-    }
-    EXPECT_EQ(first_card, 0);
-    EXPECT_EQ(gaps, (std::vector<int>{20, 20})) << "between Message, Audio and Frame";
-}
-
 TEST_F(CentralPanel, ShownFrameIndicesAreClampedToTheLastFrame) {
     state.encoded = encode_text("Hello from Atlanta");  // 2 frames
     state.encode_frame = 99;

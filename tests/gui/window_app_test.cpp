@@ -89,20 +89,26 @@ TEST_F(WindowApp, TheFirstFrameShowsTheStartingState) {
 TEST_F(WindowApp, CardsStandTwentyPointsApart) {
     WindowState& state = open();
     state.encoded = finished_encoding("");
-    driver.frame(3);
     const ui::Color panel = ui::rgb(0x111318);
-    std::vector<int> gaps;
-    bool in_card = false;
-    int run = 0;
-    for (int y = 40; y < 800; ++y) {
-        const bool bare = driver.pixel(1150, y) == panel;
-        if (!bare && in_card && run > 0) gaps.push_back(run);
-        if (!bare) in_card = true, run = 0;
-        if (bare && in_card) ++run;
+    for (const ui::Vec2 size : {ui::Vec2{1220, 800}, ui::Vec2{900, 600}}) {
+        SCOPED_TRACE(size.x);
+        driver.set_display_size(size);
+        driver.frame(3);
+        // A column right of the cards' text and left of their rounded corners.
+        const int x = static_cast<int>(size.x) - 70;
+        std::vector<int> gaps;
+        bool in_card = false;
+        int run = 0;
+        for (int y = 40; y < static_cast<int>(size.y); ++y) {
+            const bool bare = driver.pixel(x, y) == panel;
+            if (!bare && in_card && run > 0) gaps.push_back(run);
+            if (!bare) in_card = true, run = 0;
+            if (bare && in_card) ++run;
+        }
+        ASSERT_GE(gaps.size(), 2U);
+        EXPECT_EQ(gaps[0], 20) << "between Message and Audio";
+        EXPECT_EQ(gaps[1], 20) << "between Audio and Frame";
     }
-    ASSERT_GE(gaps.size(), 2U);
-    EXPECT_EQ(gaps[0], 20) << "between Message and Audio";
-    EXPECT_EQ(gaps[1], 20) << "between Audio and Frame";
 }
 
 // The plan's values stay readable whole in the 310-point column: at the opening size the

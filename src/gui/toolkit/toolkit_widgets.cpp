@@ -129,6 +129,67 @@ int wrap_callback(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
+// While the wrapping editor runs, the library's copy and cut go through here: what reaches the
+// clipboard is the selected part of the text, not of its shown copy with the layout's breaks.
+struct WrapClipboard {
+    const WrappedText* held = nullptr;
+    ImGuiID editor = 0;
+    void (*set)(void*, const char*) = nullptr;
+    const char* (*get)(void*) = nullptr;
+    void* user = nullptr;
+};
+
+void set_clipboard_text(void* user, const char* copied) {
+    const auto& clipboard = *static_cast<const WrapClipboard*>(user);
+    const ImGuiInputTextState* state = ImGui::GetInputTextState(clipboard.editor);
+    if (state == nullptr || state->CurLenA != static_cast<int>(clipboard.held->shown.size())) {
+        clipboard.set(clipboard.user, copied);
+        return;
+    }
+    // The library copies the selection, or everything when nothing is selected.
+    const bool selection = state->Stb.select_start != state->Stb.select_end;
+    const int begin = selection ? std::min(state->Stb.select_start, state->Stb.select_end) : 0;
+    const int end =
+        selection ? std::max(state->Stb.select_start, state->Stb.select_end) : state->CurLenW;
+    const ImWchar* wide = state->TextW.Data;
+    const auto bytes = [wide](int chars) {
+        return static_cast<std::size_t>(ImTextCountUtf8BytesFromStr(wide, wide + chars));
+    };
+    const std::string text = text_of(*clipboard.held, bytes(begin), bytes(end));
+    clipboard.set(clipboard.user, text.c_str());
+}
+
+const char* get_clipboard_text(void* user) {
+    const auto& clipboard = *static_cast<const WrapClipboard*>(user);
+    return clipboard.get != nullptr ? clipboard.get(clipboard.user) : nullptr;
+}
+
+// Routes the clipboard through WrapClipboard for the scope.
+class WrapClipboardScope {
+  public:
+    WrapClipboardScope(const WrappedText& held, ImGuiID editor) {
+        ImGuiIO& io = ImGui::GetIO();
+        clipboard_ = {&held, editor, io.SetClipboardTextFn, io.GetClipboardTextFn,
+                      io.ClipboardUserData};
+        if (clipboard_.set == nullptr) return;
+        io.SetClipboardTextFn = set_clipboard_text;
+        io.GetClipboardTextFn = get_clipboard_text;
+        io.ClipboardUserData = &clipboard_;
+    }
+    ~WrapClipboardScope() {
+        if (clipboard_.set == nullptr) return;
+        ImGuiIO& io = ImGui::GetIO();
+        io.SetClipboardTextFn = clipboard_.set;
+        io.GetClipboardTextFn = clipboard_.get;
+        io.ClipboardUserData = clipboard_.user;
+    }
+    WrapClipboardScope(const WrapClipboardScope&) = delete;
+    WrapClipboardScope& operator=(const WrapClipboardScope&) = delete;
+
+  private:
+    WrapClipboard clipboard_;
+};
+
 bool text_edit(Ui& ui, std::string& text, const TextEdit& options, bool multiline) {
     place(ui);
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -160,6 +221,7 @@ bool text_edit(Ui& ui, std::string& text, const TextEdit& options, bool multilin
             if (ImGui::GetActiveID() != editor) held = wrap_for(edit, text);
             edit.held = &held;
             std::string shown = held.shown;
+            const WrapClipboardScope clipboard(held, editor);
             ImGui::InputTextMultiline(
                 id.c_str(), &shown, ImVec2(width, height),
                 ImGuiInputTextFlags_CallbackAlways | ImGuiInputTextFlags_CallbackEdit,

@@ -91,6 +91,13 @@ TEST(TextEditMultiline, WrapsAtItsWidthWithoutChangingTheText) {
         ASSERT_NE(state, nullptr);
         EXPECT_EQ(state->ScrollX, 0.0F) << "the line scrolled sideways";
 
+        // Copying takes the text as typed; pasting it over everything gives it back unchanged.
+        d.press_key(ImGuiKey_A, true);
+        d.press_key(ImGuiKey_C, true);
+        EXPECT_EQ(std::string(ImGui::GetClipboardText()), typed);
+        d.press_key(ImGuiKey_V, true);
+        EXPECT_EQ(text, typed);
+
         // A return typed now is the text's own, and the text goes on after it.
         d.type("\nend");
         EXPECT_EQ(text, typed + "\nend");
