@@ -123,6 +123,8 @@ i=0
 while [ "$(stat -c %s "$out/played.raw" 2>/dev/null || echo 0)" -lt "$want" ] && [ $i -lt 200 ]; do
   i=$((i + 1)); sleep 0.1
 done
+import -window "$wid" "$out/shot.png"
+/usr/bin/convert "$out/shot.png" "$out/shot.ppm"
 finish
 )sh";
 
@@ -302,6 +304,15 @@ TEST_F(RealWindow, TheDemoPlaysExactlyItsSamples) {
     ASSERT_GE(lead, 0);
     ASSERT_GE(played.size(), lead + samples->size()) << "not all of the sound was played";
     EXPECT_TRUE(std::equal(samples->begin(), samples->end(), played.begin() + lead));
+
+    // The frame card's strip has a 1-point outline: in a column through it, one whole row in the
+    // outline's colour at its top and one at its bottom, none spread at half strength.
+    const Image shot = read_ppm(dir_ / "shot.ppm");
+    ASSERT_EQ(shot.height, 800);
+    int outline_rows = 0;
+    // Above the status bar and its own separator line.
+    for (int y = 420; y < 740; ++y) outline_rows += shot.at(700, y) == 0x282C36;
+    EXPECT_EQ(outline_rows, 2);
 }
 
 TEST_F(RealWindow, ClosingDuringALongEncodingEndsAtOnce) {
