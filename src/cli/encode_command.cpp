@@ -46,16 +46,16 @@ Result<MessageInput> message_input(const CliArgs& args, const Result<FramePlan>&
     if (args.text) return kind_input(MessageKind::Text, *args.text);
     if (args.integer) return kind_input(MessageKind::Integer, *args.integer);
     if (args.bits) return kind_input(MessageKind::Bits, *args.bits);
-    const Result<std::optional<std::uint64_t>> size = regular_file_size(*args.file);
-    if (!size) return Error{size.error()};
     const std::uint64_t max_bytes = plan ? max_message_bits(*plan) / 8 : 0;
-    if (plan && *size && **size > max_bytes) {
-        if (Status fits = check_frame_count(*plan, frames_for_bytes(*plan, **size)); !fits) {
-            return std::move(fits).take_error();
-        }
-    }
-    Result<FileBytes> bytes = read_file_bytes(*args.file, max_bytes);
+    Status refused;
+    const auto worth_starting = [&](std::uint64_t regular_size) {
+        if (!plan || regular_size <= max_bytes) return true;
+        refused = check_frame_count(*plan, frames_for_bytes(*plan, regular_size));
+        return refused.ok();
+    };
+    Result<FileBytes> bytes = read_file_bytes(*args.file, max_bytes, {}, worth_starting);
     if (!bytes) return std::move(bytes).take_error();
+    if (!refused) return std::move(refused).take_error();
     if (plan && bytes->size() > max_bytes) {
         return Error{*args.file + ": the file is longer than the " + std::to_string(max_bytes) +
                      " bytes that these settings can encode"};

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -35,7 +34,8 @@ class FileBytes {
   private:
     friend Result<FileBytes> read_file_bytes(
         const std::string& path, std::uint64_t max_bytes,
-        const std::function<bool(std::span<const std::uint8_t>)>& worth_reading);
+        const std::function<bool(std::span<const std::uint8_t>)>& worth_reading,
+        const std::function<bool(std::uint64_t)>& worth_starting);
     void release() noexcept;
 
     std::uint8_t* data_ = nullptr;
@@ -47,17 +47,15 @@ class FileBytes {
 // more than max_bytes knows the file is too long without reading an endless one to its end.
 // A regular file is read in one piece of its own size. `worth_reading`, when given, sees the
 // bytes read so far after every read and ends the reading early by returning false (an input
-// whose start already rules it out need not be read to its end).
+// whose start already rules it out need not be read to its end). `worth_starting`, when given,
+// sees the size of the opened file (0 when it is no regular file, or empty) before anything is
+// read, and returning false gives no bytes at all (a regular file's size may already rule it
+// out). The file is opened once, so a pipe's writer is not lost between the two looks.
 Result<FileBytes> read_file_bytes(
     const std::string& path, std::uint64_t max_bytes = kNoReadLimit,
-    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading = {});
+    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading = {},
+    const std::function<bool(std::uint64_t)>& worth_starting = {});
 Result<ByteList> read_whole_file(const std::string& path, std::uint64_t max_bytes = kNoReadLimit);
-
-// The size of the regular file at `path` (or of the one a symbolic link names), taken once the
-// file is open, so that it fails as read_file_bytes would on opening; nothing for an input whose
-// length only reading can tell (a pipe, a device, a terminal) and for an empty file. Nothing of
-// the file is read.
-Result<std::optional<std::uint64_t>> regular_file_size(const std::string& path);
 
 // A file that is either written whole or left as it was. A regular file (or the file that a
 // symbolic link names, or a new one) is written under a temporary name in its folder, made

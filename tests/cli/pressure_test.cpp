@@ -80,6 +80,30 @@ TEST_F(Pressure, InputsThatCanNeverBeUsedEndAtOnce) {
               "encode\n");
     EXPECT_FALSE(std::filesystem::exists(path("z.wav")));
 
+    // A named pipe is opened once: its writer is not lost to a first look at its size.
+    const std::string fifo = path("fifo");
+    const std::string binary = CHIRPEX_BINARY;
+    for (const auto& [writer, err] :
+         {std::pair{"printf hi", std::string()},
+          std::pair{"head -c 20000 /dev/zero",
+                    "error: " + fifo +
+                        ": the file is longer than the 17436 bytes that these settings can "
+                        "encode\n"}}) {
+        SCOPED_TRACE(writer);
+        std::filesystem::remove(fifo);
+        const testing::ProgramRun r =
+            run_sh("mkfifo " + testing::quoted(fifo) + " && { " + writer + " > " +
+                   testing::quoted(fifo) + " & } && timeout 20 " + binary + " encode --file " +
+                   testing::quoted(fifo) + " -o " + testing::quoted(path("f.wav")));
+        if (err.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err.rfind("16 bits -> ", 0), 0U) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, err);
+        }
+    }
+
     // The largest message that fits still encodes: 1073 frames.
     const testing::ProgramRun r =
         run_program({"encode", "--file", path("fits.bin"), "-o", path("fits.wav")});
