@@ -35,9 +35,14 @@ struct LayerState {
     ImRect remaining;
     std::map<std::string, float, std::less<>> panel_heights;  // bottom panels' measured heights
 
-    // Per wrapping editor, the shown copy that the library's editor holds now: what an edit in
-    // the next frame is read against.
-    std::map<ImGuiID, WrappedText> wrapped_editors;
+    // Per wrapping editor, the shown copy that the library's editor holds now (what an edit in
+    // the next frame is read against) and the one it took in when it became active (what
+    // Escape goes back to).
+    struct WrappedEditor {
+        WrappedText held;
+        WrappedText initial;
+    };
+    std::map<ImGuiID, WrappedEditor> wrapped_editors;
 };
 
 // The context's layer state, made (with the dark look and the default spacing applied to the

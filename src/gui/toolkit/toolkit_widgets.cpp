@@ -216,16 +216,27 @@ bool text_edit(Ui& ui, std::string& text, const TextEdit& options, bool multilin
             edit.font = ImGui::GetFont();
             edit.scale = ImGui::GetFontSize() / edit.font->FontSize;
             const ImGuiID editor = ImGui::GetID(id.c_str());
-            WrappedText& held = layer(*ui.context).wrapped_editors[editor];
+            LayerState::WrappedEditor& wrapped = layer(*ui.context).wrapped_editors[editor];
+            WrappedText& held = wrapped.held;
             // An editor not in use takes the text as it stands, laid out at the current width.
-            if (ImGui::GetActiveID() != editor) held = wrap_for(edit, text);
+            if (ImGui::GetActiveID() != editor) {
+                held = wrap_for(edit, text);
+                wrapped.initial = held;
+            }
             edit.held = &held;
             std::string shown = held.shown;
-            const WrapClipboardScope clipboard(held, editor);
-            ImGui::InputTextMultiline(
-                id.c_str(), &shown, ImVec2(width, height),
-                ImGuiInputTextFlags_CallbackAlways | ImGuiInputTextFlags_CallbackEdit,
-                wrap_callback, &edit);
+            {
+                const WrapClipboardScope clipboard(held, editor);
+                ImGui::InputTextMultiline(
+                    id.c_str(), &shown, ImVec2(width, height),
+                    ImGuiInputTextFlags_CallbackAlways | ImGuiInputTextFlags_CallbackEdit,
+                    wrap_callback, &edit);
+            }
+            // Escape puts back what the editor took in, without a callback.
+            if (shown != held.shown && shown == wrapped.initial.shown) {
+                text = text_of(wrapped.initial, 0, wrapped.initial.shown.size());
+                held = wrapped.initial;
+            }
             changed = text != before;
             shown_copy = held.shown;
         } else {

@@ -101,6 +101,18 @@ TEST(TextEditMultiline, WrapsAtItsWidthWithoutChangingTheText) {
         // A return typed now is the text's own, and the text goes on after it.
         d.type("\nend");
         EXPECT_EQ(text, typed + "\nend");
+
+        // Escape puts back the text that the editor had when it was entered, blanks and all.
+        d.press_key(ImGuiKey_Escape);
+        EXPECT_EQ(text, "");
+        d.type_into(d.get("", WidgetKind::TextEdit), typed);
+        EXPECT_EQ(text, typed);
+        d.click_at({600, 700});  // elsewhere: the editor lets go and keeps the text
+        EXPECT_EQ(text, typed);
+        d.type_into(d.get("", WidgetKind::TextEdit), "!");
+        EXPECT_EQ(text.size(), typed.size() + 1);
+        d.press_key(ImGuiKey_Escape);
+        EXPECT_EQ(text, typed);
     }
 }
 
