@@ -27,9 +27,18 @@ Result<MessageInput> kind_input(MessageKind kind, const Input& input) {
     return MessageInput{std::move(*bits), kind};
 }
 
-// `plan` only bounds the read of a file: a file longer than the longest message that the
-// settings can carry is refused without reading it to its end (it may be endless). Without a
-// plan, the settings' own error follows the read, so nothing of the file is needed.
+// The frames of a message of `bytes` bytes; beyond any real file's size the count only has to
+// stay too large.
+std::uint64_t frames_for_bytes(const FramePlan& plan, std::uint64_t bytes) {
+    const std::uint64_t bits = bytes > UINT64_MAX / 8 ? UINT64_MAX : bytes * 8;
+    return message_frame_count(plan, bits);
+}
+
+// `plan` only bounds the read of a file. A regular file's size tells before any read whether
+// its message can be encoded, and then the encoder's own refusal answers; an input whose length
+// only reading tells (it may be endless) is refused once it has passed the longest message that
+// the settings can carry. Without a plan, the settings' own error follows a read that shows the
+// input can be read at all, so no more of it than its first byte is needed.
 Result<MessageInput> message_input(const CliArgs& args, const Result<FramePlan>& plan) {
     const int given = args.text.has_value() + args.integer.has_value() + args.bits.has_value() +
                       args.file.has_value();
@@ -38,8 +47,15 @@ Result<MessageInput> message_input(const CliArgs& args, const Result<FramePlan>&
     if (args.integer) return kind_input(MessageKind::Integer, *args.integer);
     if (args.bits) return kind_input(MessageKind::Bits, *args.bits);
     const std::uint64_t max_bytes = plan ? max_message_bits(*plan) / 8 : 0;
-    Result<FileBytes> bytes = read_file_bytes(*args.file, max_bytes);
+    Status refused;
+    const auto worth_starting = [&](std::uint64_t regular_size) {
+        if (!plan || regular_size <= max_bytes) return true;
+        refused = check_frame_count(*plan, frames_for_bytes(*plan, regular_size));
+        return refused.ok();
+    };
+    Result<FileBytes> bytes = read_file_bytes(*args.file, max_bytes, {}, worth_starting);
     if (!bytes) return std::move(bytes).take_error();
+    if (!refused) return std::move(refused).take_error();
     if (plan && bytes->size() > max_bytes) {
         return Error{*args.file + ": the file is longer than the " + std::to_string(max_bytes) +
                      " bytes that these settings can encode"};

@@ -29,7 +29,7 @@ double tone_phase(std::uint32_t slot, std::uint64_t channel) {
     return (x - std::trunc(x)) * kFullTurn;
 }
 
-std::string too_long_text(const FramePlan& plan, std::size_t frames) {
+std::string too_long_text(const FramePlan& plan, std::uint64_t frames) {
     const double seconds =
         (static_cast<double>(plan.n) / static_cast<double>(plan.sr)) * static_cast<double>(frames);
     return "this message needs " + std::to_string(frames) + " frames (" + format_fixed(seconds, 0) +
@@ -139,12 +139,20 @@ std::uint64_t max_message_bits(const FramePlan& plan) {
     return frames * kSlotsPerChannel * plan.channels() * plan.table.chunk_bits - 1;
 }
 
+Status check_frame_count(const FramePlan& plan, std::uint64_t frames) {
+    const std::uint64_t frame_samples = plan.n * plan.channels();
+    if (frame_samples != 0 && frames > kMaxEncodedSamples / frame_samples) {
+        return Error{too_long_text(plan, frames)};
+    }
+    return {};
+}
+
 Result<SampleList> encode_frames(const FramePlan& plan, const std::vector<ToneFrame>& frames,
                                  ProgressCounter& progress) {
-    const std::uint64_t frame_samples = plan.n * plan.channels();
-    if (frame_samples != 0 && frames.size() > kMaxEncodedSamples / frame_samples) {
-        return Error{too_long_text(plan, frames.size())};
+    if (Status fits = check_frame_count(plan, frames.size()); !fits) {
+        return std::move(fits).take_error();
     }
+    const std::uint64_t frame_samples = plan.n * plan.channels();
 
     const RealFftPlan transform(plan.n, FftDirection::Inverse);
     // Every frame is written straight into its place in the one result list: the peak stays at
@@ -175,11 +183,11 @@ Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
                                          std::string_view kind, ProgressCounter& progress,
                                          const ByteSink& sink, std::size_t workers,
                                          const WorkerStart& start) {
+    if (Status fits = check_frame_count(plan, frames.size()); !fits) {
+        return std::move(fits).take_error();
+    }
     const std::uint64_t frame_samples = plan.n * plan.channels();
     const std::size_t count = frames.size();
-    if (frame_samples != 0 && count > kMaxEncodedSamples / frame_samples) {
-        return Error{too_long_text(plan, count)};
-    }
     const std::uint64_t sample_count = count * frame_samples;
     const std::optional<std::uint64_t> file_size =
         wav_file_size(header_text(plan, kind).size(), sample_count);

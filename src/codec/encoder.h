@@ -29,6 +29,10 @@ inline constexpr std::uint64_t kMaxEncodedSamples = 268435456;
 // frames that kMaxEncodedSamples allows, less the end marker.
 std::uint64_t max_message_bits(const FramePlan& plan);
 
+// The encoder's refusal of a run of `frames` frames, whose samples would exceed
+// kMaxEncodedSamples; nothing when they fit.
+Status check_frame_count(const FramePlan& plan, std::uint64_t frames);
+
 // The interleaved samples of all frames, frame 0 first; fails before any work when they would
 // exceed kMaxEncodedSamples.
 Result<SampleList> encode_frames(const FramePlan& plan, const std::vector<ToneFrame>& frames,

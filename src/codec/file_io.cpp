@@ -47,9 +47,11 @@ void FileBytes::release() noexcept {
 
 Result<FileBytes> read_file_bytes(
     const std::string& path, std::uint64_t max_bytes,
-    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading) {
+    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading,
+    const std::function<bool(std::uint64_t)>& worth_starting) {
     Result<InputFile> file = InputFile::open(path);
     if (!file) return std::move(file).take_error();
+    if (worth_starting && !worth_starting(file->regular_size())) return FileBytes{};
 
     // Never more than one byte past the limit, so that an endless input ends.
     const std::uint64_t most = max_bytes == kNoReadLimit ? max_bytes : max_bytes + 1;

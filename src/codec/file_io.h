@@ -34,7 +34,8 @@ class FileBytes {
   private:
     friend Result<FileBytes> read_file_bytes(
         const std::string& path, std::uint64_t max_bytes,
-        const std::function<bool(std::span<const std::uint8_t>)>& worth_reading);
+        const std::function<bool(std::span<const std::uint8_t>)>& worth_reading,
+        const std::function<bool(std::uint64_t)>& worth_starting);
     void release() noexcept;
 
     std::uint8_t* data_ = nullptr;
@@ -46,10 +47,14 @@ class FileBytes {
 // more than max_bytes knows the file is too long without reading an endless one to its end.
 // A regular file is read in one piece of its own size. `worth_reading`, when given, sees the
 // bytes read so far after every read and ends the reading early by returning false (an input
-// whose start already rules it out need not be read to its end).
+// whose start already rules it out need not be read to its end). `worth_starting`, when given,
+// sees the size of the opened file (0 when it is no regular file, or empty) before anything is
+// read, and returning false gives no bytes at all (a regular file's size may already rule it
+// out). The file is opened once, so a pipe's writer is not lost between the two looks.
 Result<FileBytes> read_file_bytes(
     const std::string& path, std::uint64_t max_bytes = kNoReadLimit,
-    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading = {});
+    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading = {},
+    const std::function<bool(std::uint64_t)>& worth_starting = {});
 Result<ByteList> read_whole_file(const std::string& path, std::uint64_t max_bytes = kNoReadLimit);
 
 // A file that is either written whole or left as it was. A regular file (or the file that a

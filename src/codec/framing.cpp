@@ -48,6 +48,13 @@ std::vector<ToneFrame> tone_records_per_frame(const std::vector<std::uint32_t>& 
     return frames;
 }
 
+std::uint64_t message_frame_count(const FramePlan& plan, std::uint64_t message_bits) {
+    // With q whole chunks of message bits, the end marker and its filling zeros make q + 1
+    // chunks, and ceil((q + 1) / per_frame) frames is q / per_frame + 1: no sum that can wrap.
+    const std::uint64_t per_frame = plan.settings.stereo ? 20 : 10;
+    return message_bits / plan.table.chunk_bits / per_frame + 1;
+}
+
 FramedMessage frame_message(const FramePlan& plan, const BitList& bits) {
     const std::uint32_t c = plan.table.chunk_bits;
     FramedMessage framed;

@@ -31,6 +31,10 @@ struct FramedMessage {
 
 FramedMessage frame_message(const FramePlan& plan, const BitList& bits);
 
+// The number of frames that frame_message makes of `message_bits` bits, known without making
+// them (a file's size is enough to tell that its message cannot be encoded).
+std::uint64_t message_frame_count(const FramePlan& plan, std::uint64_t message_bits);
+
 BitList add_end_marker(const BitList& bits, std::uint32_t chunk_bits);
 std::vector<std::uint32_t> bits_to_chunks(const BitList& bits, std::uint32_t chunk_bits);
 std::vector<ToneFrame> tone_records_per_frame(const std::vector<std::uint32_t>& chunks,

@@ -68,9 +68,11 @@ struct ByteWriter {
 // Samples converted per block of a streamed file: 256 KiB of output, which stays in cache.
 constexpr std::size_t kBlockSamples = 128 * 1024;
 
-// Clamped to [-1, 1], scaled by 32767 and rounded half away from zero; NaN gives 0. Written
+// Clamped to [-1, 1], scaled by 32767 in single precision and rounded half away from zero; NaN
+// gives 0. The product is a float on purpose: a double product differs wherever the float one
+// lands exactly on a half (-0.75074005f gives -24599.5 as a float, hence -24600). Written
 // without floating-point comparisons (the clamp works on the bits) so that the conversion loop
-// runs on vectors; the scaled value plus or minus one half is exact in double, and truncation
+// runs on vectors; the float product plus or minus one half is exact in double, and truncation
 // then rounds it.
 std::int16_t to_pcm16(float x) {
     constexpr std::uint32_t kSignBit = 0x80000000u;
@@ -80,10 +82,10 @@ std::int16_t to_pcm16(float x) {
     const std::uint32_t magnitude = bits & ~kSignBit;
     const std::uint32_t clamped =
         magnitude > kInfinity ? 0u : (magnitude > kOne ? kOne : magnitude);
-    const double scaled =
-        static_cast<double>(std::bit_cast<float>((bits & kSignBit) | clamped)) * 32767.0;
+    const float scaled = std::bit_cast<float>((bits & kSignBit) | clamped) * 32767.0f;
+    const double widened = scaled;
     return static_cast<std::int16_t>(
-        static_cast<std::int32_t>(scaled + std::copysign(0.5, scaled)));
+        static_cast<std::int32_t>(widened + std::copysign(0.5, widened)));
 }
 
 std::vector<std::uint8_t> wav_head(std::uint32_t sample_rate, std::uint16_t channels,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -58,18 +59,25 @@ std::vector<R> collect_frame_results(std::vector<std::optional<R>> slots) {
 }
 
 // Starts workers 0 to count - 1 in that order, body(k) running on worker k. When one cannot be
-// started, those already running are waited for and then the start's own exception goes on
-// (std::system_error from the platform, std::bad_alloc for the thread's state).
+// started, those already running are waited for and then the run fails: with ThreadStartFault
+// when the platform refused the thread, else with the start's own exception (std::bad_alloc for
+// the thread's state).
 template <class Body, class Start = StartThread>
 std::vector<std::jthread> spawn_frame_workers(std::size_t count, const Body& body,
                                               const Start& start = {}) {
     std::vector<std::jthread> handles;
     handles.reserve(count);
+    const auto join_started = [&handles] {
+        for (std::jthread& handle : handles) handle.join();
+    };
     for (std::size_t k = 0; k < count; ++k) {
         try {
             handles.push_back(start([&body, k] { body(k); }));
+        } catch (const std::system_error& refused) {
+            join_started();
+            throw ThreadStartFault(refused.code());
         } catch (...) {
-            for (std::jthread& handle : handles) handle.join();
+            join_started();
             throw;
         }
     }

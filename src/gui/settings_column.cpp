@@ -58,7 +58,7 @@ void settings_column(ui::Ui& ui, WindowState& state) {
         ui::label(ui, plan.error(), ui::TextStyle{failure_colour});
         return;
     }
-    ui::grid(ui, "derived", ui::GridLayout{2, {14, 4}, false},
+    ui::grid(ui, "derived", ui::GridLayout{2, {14, 4}, false, true},
              [&](ui::Ui& grid) { plan_info_grid(grid, *plan); });
     if (shows_high_tone_note(*plan)) {
         ui::space(ui, 4);

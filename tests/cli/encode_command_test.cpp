@@ -13,6 +13,9 @@ TEST_F(EncodeCommand, FailuresInTheirOrderLeaveTheOutputAlone) {
     const std::string out = path("out.wav");
     testing::spit(out, "keep me");
     const std::string missing = path("missing.bin");
+    // One byte more than the 17436 that 1073 frames of 130 bits carry with the end marker.
+    const std::string big = path("big.bin");
+    testing::spit(big, std::string(17437, 'x'));
     const struct {
         std::vector<std::string> args;
         std::string error;
@@ -27,6 +30,11 @@ TEST_F(EncodeCommand, FailuresInTheirOrderLeaveTheOutputAlone) {
         {{"encode", "-o", out, "--bits", "0102"}, "'2' is not a binary digit"},
         {{"encode", "-o", out, "--file", missing}, missing + ": No such file or directory"},
         {{"encode", "-o", out, "--file", dir_.string()}, dir_.string() + ": Is a directory"},
+        {{"encode", "-o", out, "--file", missing, "--digits", "9"},
+         missing + ": No such file or directory"},
+        {{"encode", "-o", out, "--file", dir_.string(), "--digits", "9"},
+         dir_.string() + ": Is a directory"},
+        {{"encode", "-o", out, "--file", big, "--digits", "9"}, "digits must be between 2 and 6"},
         {{"encode", "-o", out, "--text", "x", "--digits", "9"}, "digits must be between 2 and 6"},
         {{"encode", "-o", out, "--text", "x", "--step", "33"},
          "a frame of 8250000 samples is outside the supported 1 to 8000000; use a larger step "
@@ -34,6 +42,16 @@ TEST_F(EncodeCommand, FailuresInTheirOrderLeaveTheOutputAlone) {
         // 1074 frames of 13 chunks... of 130 bits: the sample limit, before any synthesis.
         {{"encode", "-o", out, "--bits", std::string(1074 * 130 - 1, '1')},
          "this message needs 1074 frames (1074 s of audio), which is more than fits in memory; "
+         "use a shorter message or shorter frames"},
+        // A regular file's size alone gives the frames that its bytes would need.
+        {{"encode", "-o", out, "--file", big},
+         "this message needs 1074 frames (1074 s of audio), which is more than fits in memory; "
+         "use a shorter message or shorter frames"},
+        {{"encode", "-o", out, "--file", big, "--frame", "2"},
+         "this message needs 1074 frames (2148 s of audio), which is more than fits in memory; "
+         "use a shorter message or shorter frames"},
+        {{"encode", "-o", out, "--file", big, "--stereo"},
+         "this message needs 537 frames (537 s of audio), which is more than fits in memory; "
          "use a shorter message or shorter frames"},
     };
     for (const auto& c : cases) {

@@ -46,9 +46,10 @@ TEST_F(Pressure, InputsThatCanNeverBeUsedEndAtOnce) {
         {{"encode", "--file", "/dev/zero", "-o", path("z.wav")},
          "error: /dev/zero: the file is longer than the 17436 bytes that these settings can "
          "encode\n"},
+        // A regular file's size is known before it is read: the encoder answers.
         {{"encode", "--file", path("big.bin"), "-o", path("z.wav")},
-         "error: " + path("big.bin") +
-             ": the file is longer than the 17436 bytes that these settings can encode\n"},
+         "error: this message needs 1074 frames (1074 s of audio), which is more than fits in "
+         "memory; use a shorter message or shorter frames\n"},
         // Frames twice as long: 536 fit, of 130 bits each.
         {{"encode", "--file", "/dev/zero", "--frame", "2", "-o", path("z.wav")},
          "error: /dev/zero: the file is longer than the 8709 bytes that these settings can "
@@ -69,6 +70,40 @@ TEST_F(Pressure, InputsThatCanNeverBeUsedEndAtOnce) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_FALSE(std::filesystem::exists(path("z.wav")));
     }
+    // A pipe's length is unknown until it is read: it is refused once past the bound.
+    const testing::ProgramRun piped =
+        run_sh("yes | " + std::string(CHIRPEX_BINARY) + " encode --file /dev/stdin -o " +
+               testing::quoted(path("z.wav")));
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.err,
+              "error: /dev/stdin: the file is longer than the 17436 bytes that these settings can "
+              "encode\n");
+    EXPECT_FALSE(std::filesystem::exists(path("z.wav")));
+
+    // A named pipe is opened once: its writer is not lost to a first look at its size.
+    const std::string fifo = path("fifo");
+    const std::string binary = CHIRPEX_BINARY;
+    for (const auto& [writer, err] :
+         {std::pair{"printf hi", std::string()},
+          std::pair{"head -c 20000 /dev/zero",
+                    "error: " + fifo +
+                        ": the file is longer than the 17436 bytes that these settings can "
+                        "encode\n"}}) {
+        SCOPED_TRACE(writer);
+        std::filesystem::remove(fifo);
+        const testing::ProgramRun r =
+            run_sh("mkfifo " + testing::quoted(fifo) + " && { " + writer + " > " +
+                   testing::quoted(fifo) + " & } && timeout 20 " + binary + " encode --file " +
+                   testing::quoted(fifo) + " -o " + testing::quoted(path("f.wav")));
+        if (err.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err.rfind("16 bits -> ", 0), 0U) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, err);
+        }
+    }
+
     // The largest message that fits still encodes: 1073 frames.
     const testing::ProgramRun r =
         run_program({"encode", "--file", path("fits.bin"), "-o", path("fits.wav")});

@@ -73,6 +73,24 @@ TEST(FrameMessage, FrameBoundaries) {
     }
 }
 
+// The count alone agrees with the frames that framing makes, at and around every boundary of a
+// chunk and of a frame, for chunk sizes from 2 to 19 bits.
+TEST(MessageFrameCount, AgreesWithFraming) {
+    for (const std::uint32_t digits : {2u, 3u, 5u, 6u}) {
+        for (const bool stereo : {false, true}) {
+            const FramePlan p = plan(digits, LutMode::Sequential, stereo);
+            const std::uint64_t frame_bits = std::uint64_t{p.table.chunk_bits} * (stereo ? 20 : 10);
+            for (std::uint64_t bits = 0; bits <= 3 * frame_bits + 1; ++bits) {
+                ASSERT_EQ(message_frame_count(p, bits),
+                          frame_message(p, BitList(bits, 0)).frames.size())
+                    << digits << " digits, stereo " << stereo << ", " << bits << " bits";
+            }
+        }
+    }
+    // The largest count does not wrap: 130 message bits a frame at the defaults.
+    EXPECT_GT(message_frame_count(plan(5), UINT64_MAX), UINT64_MAX / 130);
+}
+
 TEST(FrameMessage, StereoFillsLeftThenRight) {
     // 13 chunks of 13 bits: 168 message bits, the marker and 0s.
     const FramedMessage f = frame_message(plan(5, LutMode::Sequential, true), BitList(168, 0));

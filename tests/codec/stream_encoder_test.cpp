@@ -230,8 +230,8 @@ TEST(StreamEncodedWav, ASinkThatThrowsLeavesNoWorkerRunning) {
     }
 }
 
-// A start that fails reaches the caller with its own exception, once the workers already
-// started, which would otherwise wait for the writer, have ended.
+// A refused start reaches the caller as the codec's fault, once the workers already started,
+// which would otherwise wait for the writer, have ended.
 TEST(StreamEncodedWav, AWorkerThatCannotStartFailsTheRunAfterTheOthersEnded) {
     const FramePlan plan = small_plan(3, false);
     const FramedMessage framed = frame_message(plan, message(400));
@@ -247,8 +247,9 @@ TEST(StreamEncodedWav, AWorkerThatCannotStartFailsTheRunAfterTheOthersEnded) {
         (void)stream_encoded_wav(plan, framed.frames, "file", progress, collect_into(out), 4,
                                  refused.start());
         ADD_FAILURE() << "no fault";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code(), std::errc::resource_unavailable_try_again);
+    } catch (const ThreadStartFault& fault) {
+        EXPECT_STREQ(fault.what(), "failed to spawn thread");
+        EXPECT_EQ(fault.code(), std::errc::resource_unavailable_try_again);
     }
     EXPECT_EQ(refused.started.load(), 3);
     EXPECT_EQ(refused.ended.load(), 2);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -208,6 +209,46 @@ TEST(WriteWav, RoundsClampsAndZeroesNaN) {
     for (std::size_t i = 0; i < samples.size(); ++i) {
         SCOPED_TRACE(samples[i]);
         EXPECT_EQ(static_cast<std::int16_t>(get_u16(*wav, 52 + 2 * i)), cases[i].out);
+    }
+}
+
+// The conversion as plainly stated: clamp, one single-precision product, round half away from
+// zero.
+std::int16_t plain_pcm16(float x) {
+    if (std::isnan(x)) return 0;
+    const float product = std::clamp(x, -1.0f, 1.0f) * 32767.0f;
+    return static_cast<std::int16_t>(std::clamp(std::round(product), -32768.0f, 32767.0f));
+}
+
+// Samples whose single-precision product lands exactly on a half while the exact product does
+// not: a product formed in double rounds them the other way.
+TEST(WriteWav, ScalesInSinglePrecision) {
+    struct Case {
+        float in;
+        std::int16_t out;
+    };
+    const Case known[] = {
+        {-0.75074005f, -24600},
+        {-0.91679126f, -30041},
+        {-0.007797479f, -256},
+        {-0.0077669607f, -255},
+    };
+    std::vector<float> samples;
+    for (const Case& c : known) samples.push_back(c.in);
+    // Values near (k + 1/2) / 32767 put products near every half in a band around zero.
+    for (int k = -300; k <= 300; ++k) samples.push_back(static_cast<float>((k + 0.5) / 32767));
+    const Result<ByteList> wav = write_wav(8000, 1, samples, "");
+    ASSERT_TRUE(wav.ok());
+    const auto written = [&](std::size_t i) {
+        return static_cast<std::int16_t>(get_u16(*wav, 52 + 2 * i));
+    };
+    for (std::size_t i = 0; i < std::size(known); ++i) {
+        SCOPED_TRACE(known[i].in);
+        EXPECT_EQ(written(i), known[i].out);
+    }
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << std::hexfloat << samples[i]);
+        EXPECT_EQ(written(i), plain_pcm16(samples[i]));
     }
 }
 

@@ -191,7 +191,9 @@ TEST(ParallelFrames, AFailingWorkerFailsTheRunAfterTheOthersHaveEnded) {
     }
 }
 
-// The start's own exception reaches the caller, once the workers already started have ended.
+// A refused start reaches the caller as the codec's own fault, with the platform's code kept; any
+// other exception of the start goes on as it is. Either only once the workers already started
+// have ended.
 TEST(ParallelFrames, AWorkerThatCannotStartFailsTheRunAfterTheStartedOnesHaveEnded) {
     const auto refused = [] {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -211,9 +213,10 @@ TEST(ParallelFrames, AWorkerThatCannotStartFailsTheRunAfterTheStartedOnesHaveEnd
             parallel_frames(
                 SlowRun::kFrames, 4, [] { return 0; }, run.frame_fn(), progress, start);
             ADD_FAILURE() << "no fault";
-        } catch (const std::system_error& error) {
+        } catch (const ThreadStartFault& fault) {
             EXPECT_TRUE(is_refusal);
-            EXPECT_EQ(error.code(), std::errc::resource_unavailable_try_again);
+            EXPECT_STREQ(fault.what(), "failed to spawn thread");
+            EXPECT_EQ(fault.code(), std::errc::resource_unavailable_try_again);
         } catch (const std::bad_alloc&) {
             EXPECT_FALSE(is_refusal);
         }

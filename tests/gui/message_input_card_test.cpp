@@ -223,6 +223,24 @@ TEST_F(MessageInputCard, ChosenFileIsReadAndAnUnreadableOneLeavesTheEarlierInUse
     for (const std::optional<FileFilter>& filter : filters) EXPECT_FALSE(filter.has_value());
 }
 
+// A path longer than the card is wide wraps, so that its byte count stays in sight.
+TEST_F(MessageInputCard, ALongPathKeepsItsByteCountInsideTheCard) {
+    driver.set_display_size({500, 600});
+    driver.click("file", ui::WidgetKind::Selectable);
+    const std::string names[] = {"a file whose name has blanks " + std::string(60, 'n') + ".bin",
+                                 std::string(120, 'n') + ".bin"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        answer = file_with(name, "abcd");
+        driver.click("Choose file");
+        const std::string line = answer->string() + "  (4 bytes)";
+        const ui::WidgetRecord label = driver.get(line, ui::WidgetKind::Label);
+        EXPECT_LE(label.rect.max.x, 500);
+        EXPECT_GT(label.rect.height(), 2 * ui::body_text_size) << "the line wraps";
+        EXPECT_GT(label.rect.min.x, driver.get("Choose file").rect.max.x);
+    }
+}
+
 TEST_F(MessageInputCard, PathsThatAreNotUtf8AreShownWithReplacementCharacters) {
     driver.click("file", ui::WidgetKind::Selectable);
     answer = file_with("bad\xFFname", "xy");

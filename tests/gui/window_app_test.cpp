@@ -84,6 +84,73 @@ TEST_F(WindowApp, TheFirstFrameShowsTheStartingState) {
     EXPECT_FALSE(state.worker.has_value());
 }
 
+// Between two cards stand the 12 points of space and the item spacing of 8, nothing more: read
+// off the pixels of a column through the cards, where only the gaps show the bare panel.
+TEST_F(WindowApp, CardsStandTwentyPointsApart) {
+    WindowState& state = open();
+    state.encoded = finished_encoding("");
+    const ui::Color panel = ui::rgb(0x111318);
+    for (const ui::Vec2 size : {ui::Vec2{1220, 800}, ui::Vec2{900, 600}}) {
+        SCOPED_TRACE(size.x);
+        driver.set_display_size(size);
+        driver.frame(3);
+        // A column right of the cards' text and left of their rounded corners.
+        const int x = static_cast<int>(size.x) - 70;
+        std::vector<int> gaps;
+        bool in_card = false;
+        int run = 0;
+        for (int y = 40; y < static_cast<int>(size.y); ++y) {
+            const bool bare = driver.pixel(x, y) == panel;
+            if (!bare && in_card && run > 0) gaps.push_back(run);
+            if (!bare) in_card = true, run = 0;
+            if (bare && in_card) ++run;
+        }
+        ASSERT_GE(gaps.size(), 2U);
+        EXPECT_EQ(gaps[0], 20) << "between Message and Audio";
+        EXPECT_EQ(gaps[1], 20) << "between Audio and Frame";
+    }
+}
+
+// The plan's values stay readable whole in the 310-point column: at the opening size the
+// column's scroll bar is shown and its lane is not theirs; a value too long for what is left
+// wraps.
+TEST_F(WindowApp, TheSettingsColumnShowsItsPlanValuesWhole) {
+    struct Case {
+        Settings settings;
+        std::string frame_value;
+    };
+    const Case cases[] = {
+        {Settings{}, "1.000 s, 250000 samples"},
+        {Settings{.digits = 6}, "1.000 s, 2500000 samples"},
+        {Settings{.frame_secs = 30}, "30.000 s, 7500000 samples"},
+    };
+    WindowState& state = open();
+    // The card's content ends 12 + 16 points inside the column's 310; the bar takes 14 of it.
+    constexpr float kContentEnd = 310 - 12 - 16;
+    constexpr float kBarLane = 14;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame_value);
+        state.settings = c.settings;
+        driver.frame(3);
+        const ui::WidgetRecord value = driver.get(c.frame_value, WidgetKind::Label);
+        const ui::WidgetRecord name = driver.get("Frame", WidgetKind::Label);
+        EXPECT_LE(value.rect.max.x, kContentEnd - kBarLane);
+        EXPECT_GT(value.rect.min.x, name.rect.max.x);
+    }
+    // Tall enough for the whole column: no bar, and its lane is the values' too.
+    driver.set_display_size({1220, 2400});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame_value);
+        state.settings = c.settings;
+        driver.frame(3);
+        const ui::WidgetRecord value = driver.get(c.frame_value, WidgetKind::Label);
+        EXPECT_LE(value.rect.max.x, kContentEnd);
+        if (c.frame_value == "1.000 s, 2500000 samples") {
+            EXPECT_GT(value.rect.max.x, kContentEnd - kBarLane) << "kept out of a lane not in use";
+        }
+    }
+}
+
 TEST_F(WindowApp, TheDemoEncodesAtOnce) {
     environment.demo = true;
     WindowState& state = open(0);

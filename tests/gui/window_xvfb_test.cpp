@@ -123,6 +123,8 @@ i=0
 while [ "$(stat -c %s "$out/played.raw" 2>/dev/null || echo 0)" -lt "$want" ] && [ $i -lt 200 ]; do
   i=$((i + 1)); sleep 0.1
 done
+import -window "$wid" "$out/shot.png"
+/usr/bin/convert "$out/shot.png" "$out/shot.ppm"
 finish
 )sh";
 
@@ -238,11 +240,23 @@ TEST_F(RealWindow, OpensAtItsSizeInItsLookAndIdlesWithoutCpu) {
         {"status bar", 1000, 790, 0x111318},
         {"settings card", 20, 400, 0x1A1D24},
         {"message card", 1194, 200, 0x1A1D24},
+        // A 1-point line on the centres of the settings column's last pixel column, in its own
+        // colour rather than spread at half strength over two columns.
+        {"settings column separator", 309, 400, 0x282C36},
+        {"central panel beside the separator", 310, 400, 0x111318},
     };
     for (const Spot& s : spots) {
         EXPECT_EQ(shot.at(s.x, s.y), s.colour) << s.what << std::hex << ": " << shot.at(s.x, s.y)
                                                << " at " << std::dec << s.x << "," << s.y;
     }
+    // The status bar's separator: one whole row in the stroke's colour, between panel fills.
+    int separator_rows = 0;
+    for (int y = 700; y < 800; ++y) {
+        const std::uint32_t c = shot.at(1000, y);
+        EXPECT_TRUE(c == 0x111318 || c == 0x282C36) << std::hex << c << std::dec << " at y " << y;
+        separator_rows += c == 0x282C36;
+    }
+    EXPECT_EQ(separator_rows, 1);
 
     long before = 0, after = 0;
     std::istringstream(slurp(dir_ / "ticks")) >> before >> after;
@@ -290,6 +304,15 @@ TEST_F(RealWindow, TheDemoPlaysExactlyItsSamples) {
     ASSERT_GE(lead, 0);
     ASSERT_GE(played.size(), lead + samples->size()) << "not all of the sound was played";
     EXPECT_TRUE(std::equal(samples->begin(), samples->end(), played.begin() + lead));
+
+    // The frame card's strip has a 1-point outline: in a column through it, one whole row in the
+    // outline's colour at its top and one at its bottom, none spread at half strength.
+    const Image shot = read_ppm(dir_ / "shot.ppm");
+    ASSERT_EQ(shot.height, 800);
+    int outline_rows = 0;
+    // Above the status bar and its own separator line.
+    for (int y = 420; y < 740; ++y) outline_rows += shot.at(700, y) == 0x282C36;
+    EXPECT_EQ(outline_rows, 2);
 }
 
 TEST_F(RealWindow, ClosingDuringALongEncodingEndsAtOnce) {

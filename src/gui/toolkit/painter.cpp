@@ -61,10 +61,8 @@ void fill_rect(const Painter& p, Rect rect, float radius, Color color) {
 void stroke_rect(const Painter& p, Rect rect, float radius, Stroke stroke) {
     if (stroke.width > 0) {
         Clip clip(p);
-        const float h = stroke.width / 2;
-        list_of(p)->AddRect(ImVec2(rect.min.x + h, rect.min.y + h),
-                            ImVec2(rect.max.x - h, rect.max.y - h), to_u32(stroke.color), radius, 0,
-                            stroke.width);
+        add_outline_inside(list_of(p), to_im(rect.min), to_im(rect.max), stroke.color, radius,
+                           stroke.width);
     }
     PaintRecord r;
     r.kind = PaintKind::StrokeRect;
@@ -78,7 +76,7 @@ void stroke_rect(const Painter& p, Rect rect, float radius, Stroke stroke) {
 void line(const Painter& p, Vec2 a, Vec2 b, Stroke stroke) {
     {
         Clip clip(p);
-        list_of(p)->AddLine(to_im(a), to_im(b), to_u32(stroke.color), stroke.width);
+        add_line(list_of(p), to_im(a), to_im(b), stroke.color, stroke.width);
     }
     PaintRecord r;
     r.kind = PaintKind::Line;

@@ -28,6 +28,7 @@ struct WidgetRecord {
     WidgetKind kind = WidgetKind::Label;
     std::string label{};  // visible text; an editor's hint; a combo's face
     std::string value{};  // an editor's text, a drag value's or slider's number text
+    std::string shown{};  // a multi-line editor's text as laid out, its line breaks included
     Rect rect{};
     bool enabled = true;
     bool selected = false;  // selectable: selected; check box: checked; collapsing: open

@@ -143,6 +143,7 @@ struct Ui {
     int placed = 0;          // items placed so far (in a grid: in the current row)
     bool row_ended = false;  // grid: the next item starts a new row
     Vec2 origin{};           // where the region's content starts, in screen points
+    int wrap_column = 0;     // grid: labels of this column (1 = the first) wrap; 0: none
 };
 
 using Body = FunctionRef<void(Ui&)>;
@@ -154,9 +155,13 @@ struct GridLayout {
     int columns = 2;
     Vec2 spacing{8, 3};  // between columns (x) and rows (y)
     bool striped = false;
+    // The grid spans the width available and its last column takes what the others leave, its
+    // labels wrapping there: a long value stays readable rather than running past the region.
+    bool fill_width = false;
 };
 
-// Each item of the body fills the next cell; `end_row` ends a row. Column widths fit the content.
+// Each item of the body fills the next cell; `end_row` ends a row. Column widths fit the content
+// (all but the last, with `fill_width`).
 void grid(Ui& ui, std::string_view id, const GridLayout& layout, Body body);
 void end_row(Ui& grid);
 
@@ -189,7 +194,9 @@ void set_min_size(Ui& ui, Vec2 size);
 // ---------------------------------------------------------------------------------------------
 // Widgets
 
-// A label. In a vertical region it wraps at the available width; in a row or grid it does not.
+// A label. It wraps at the region's right edge: in a vertical region at the available width, in
+// a row where it would pass the edge, in a filling grid's last column at the cell's edge; in
+// other grid cells it does not wrap.
 void label(Ui& ui, std::string_view text, const TextStyle& style = {});
 
 // A button. A disabled button looks disabled and never reports a click. The hover text shows as
@@ -230,7 +237,8 @@ struct TextEdit {
     std::string_view id{};         // empty: the bound string's address identifies the editor
 };
 
-// Text editors bound to an owned text. Return whether the text changed in this frame.
+// Text editors bound to an owned text. Return whether the text changed in this frame. The
+// multi-line one wraps its lines at its width; the breaks it shows are never put into the text.
 bool text_edit_multiline(Ui& ui, std::string& text, const TextEdit& options = {});
 bool text_edit_singleline(Ui& ui, std::string& text, const TextEdit& options = {});
 
@@ -315,6 +323,8 @@ struct Visuals {
 };
 
 Visuals dark_visuals();
+// The fill of a selected selectable under the pointer: the selection colour, brightened.
+Color selected_hover_fill(const Visuals& visuals);
 void set_visuals(ToolkitContext& ctx, const Visuals& visuals);
 Visuals visuals(const ToolkitContext& ctx);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui/toolkit/recorder.h"
+#include "gui/toolkit/text_wrap.h"
 #include "gui/toolkit/toolkit.h"
 
 namespace chirpex::ui {
@@ -34,6 +35,15 @@ struct LayerState {
     int frame = -1;
     ImRect remaining;
     std::map<std::string, float, std::less<>> panel_heights;  // bottom panels' measured heights
+
+    // Per wrapping editor, the shown copy that the library's editor holds now (what an edit in
+    // the next frame is read against) and the one it took in when it became active (what
+    // Escape goes back to).
+    struct WrappedEditor {
+        WrappedText held;
+        WrappedText initial;
+    };
+    std::map<ImGuiID, WrappedEditor> wrapped_editors;
 };
 
 // The context's layer state, made (with the dark look and the default spacing applied to the
@@ -63,6 +73,15 @@ inline ImVec4 to_vec4(Color c) {
     return {static_cast<float>(c.r) / 255.0F, static_cast<float>(c.g) / 255.0F,
             static_cast<float>(c.b) / 255.0F, static_cast<float>(c.a) / 255.0F};
 }
+
+// The library moves the points of its lines half a pixel right and down, and draws a rectangle's
+// outline half a pixel inside the corners it is given; both assume integral points. These undo
+// that, so that a stroke lands exactly where the layer means it: a line through `a` and `b`
+// themselves, an outline of `width` lying inside [min, max]. A 1-point stroke on a pixel centre
+// then fills whole pixels in its own colour rather than two pixels at half strength.
+void add_line(ImDrawList* list, ImVec2 a, ImVec2 b, Color color, float width);
+void add_outline_inside(ImDrawList* list, ImVec2 min, ImVec2 max, Color color, float radius,
+                        float width);
 
 // Moves to where the next item of the region goes (same line in a row, next cell in a grid).
 void place(Ui& ui);

@@ -7,6 +7,18 @@
 
 namespace chirpex::ui {
 
+void add_line(ImDrawList* list, ImVec2 a, ImVec2 b, Color color, float width) {
+    list->AddLine(ImVec2(a.x - 0.5F, a.y - 0.5F), ImVec2(b.x - 0.5F, b.y - 0.5F), to_u32(color),
+                  width);
+}
+
+void add_outline_inside(ImDrawList* list, ImVec2 min, ImVec2 max, Color color, float radius,
+                        float width) {
+    const float inset = width / 2 - 0.5F;
+    list->AddRect(ImVec2(min.x + inset, min.y + inset), ImVec2(max.x - inset, max.y - inset),
+                  to_u32(color), radius, 0, width);
+}
+
 void place(Ui& ui) {
     switch (ui.layout) {
         case Layout::Vertical:
@@ -60,12 +72,23 @@ void grid(Ui& ui, std::string_view id, const GridLayout& layout, Body body) {
     place(ui);
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding,
                         ImVec2(layout.spacing.x / 2, layout.spacing.y / 2));
-    ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoHostExtendX |
-                            ImGuiTableFlags_NoPadOuterX;
+    ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoPadOuterX;
+    // A stretching column needs the table to take the available width (the region's, which
+    // leaves out a scroll bar's lane only while the bar is shown).
+    if (!layout.fill_width) flags |= ImGuiTableFlags_NoHostExtendX;
     if (layout.striped) flags |= ImGuiTableFlags_RowBg;
     const std::string name(id);
-    if (ImGui::BeginTable(name.c_str(), std::max(layout.columns, 1), flags)) {
+    const int columns = std::max(layout.columns, 1);
+    if (ImGui::BeginTable(name.c_str(), columns, flags)) {
+        if (layout.fill_width) {
+            for (int c = 0; c < columns; ++c) {
+                ImGui::TableSetupColumn(nullptr, c + 1 < columns
+                                                     ? ImGuiTableColumnFlags_WidthFixed
+                                                     : ImGuiTableColumnFlags_WidthStretch);
+            }
+        }
         Ui g = nested(ui, Layout::Grid);
+        if (layout.fill_width) g.wrap_column = columns;
         body(g);
         ImGui::EndTable();
     }
@@ -121,9 +144,7 @@ void frame(Ui& ui, const Frame& f, Body body) {
     splitter.SetCurrentChannel(draw_list, 0);
     if (f.fill) draw_list->AddRectFilled(start, end, to_u32(*f.fill), f.corner_radius);
     if (f.stroke.width > 0) {
-        const float h = f.stroke.width / 2;
-        draw_list->AddRect(ImVec2(start.x + h, start.y + h), ImVec2(end.x - h, end.y - h),
-                           to_u32(f.stroke.color), f.corner_radius, 0, f.stroke.width);
+        add_outline_inside(draw_list, start, end, f.stroke.color, f.corner_radius, f.stroke.width);
     }
     splitter.Merge(draw_list);
 }
@@ -243,17 +264,15 @@ float panel_window(ToolkitContext& ctx, const char* name, const ImRect& area, co
     ImGui::EndGroup();
     const float content_height = std::max(0.0F, ImGui::GetItemRectMax().y - start.y);
     if (f.stroke.width > 0) {
-        const float h = f.stroke.width / 2;
-        ImGui::GetWindowDrawList()->AddRect(
-            ImVec2(area.Min.x + h, area.Min.y + h), ImVec2(area.Max.x - h, area.Max.y - h),
-            to_u32(f.stroke.color), f.corner_radius, 0, f.stroke.width);
+        add_outline_inside(ImGui::GetWindowDrawList(), area.Min, area.Max, f.stroke.color,
+                           f.corner_radius, f.stroke.width);
     }
     return content_height + m.top + m.bottom;
 }
 
 void separator(ImVec2 a, ImVec2 b, const Stroke& stroke) {
     if (stroke.width <= 0) return;
-    ImGui::GetWindowDrawList()->AddLine(a, b, to_u32(stroke.color), stroke.width);
+    add_line(ImGui::GetWindowDrawList(), a, b, stroke.color, stroke.width);
 }
 
 std::string panel_name(std::string_view id) {
@@ -270,6 +289,8 @@ void side_panel_left(ToolkitContext& ctx, std::string_view id, float width, cons
     const std::string name = panel_name(id);
     panel_window(ctx, name.c_str(), panel, f, body);
     const Stroke& stroke = layer(ctx).visuals.noninteractive.bg_stroke;
+    // The line's centre lies half its width inside the panel's edge: on the centres of the
+    // panel's last pixel column for a 1-point line.
     const float x = panel.Max.x - stroke.width / 2;
     separator(ImVec2(x, panel.Min.y), ImVec2(x, panel.Max.y), stroke);
     ImGui::End();

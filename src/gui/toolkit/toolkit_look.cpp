@@ -23,6 +23,15 @@ Visuals dark_visuals() {
     return v;
 }
 
+Color selected_hover_fill(const Visuals& v) {
+    // An eighth of the way towards white: visibly livelier, still the selection's colour.
+    const auto lift = [](std::uint8_t c) {
+        return static_cast<std::uint8_t>(c + (255 - c + 4) / 8);
+    };
+    const Color c = v.selection_bg;
+    return {lift(c.r), lift(c.g), lift(c.b), c.a};
+}
+
 void apply_visuals(const Visuals& v) {
     ImGuiStyle& style = ImGui::GetStyle();
     ImVec4* c = style.Colors;

@@ -11,6 +11,7 @@
 #include <string>
 #include <type_traits>
 
+#include "gui/toolkit/text_wrap.h"
 #include "gui/toolkit/toolkit_internal.h"
 
 namespace chirpex::ui {
@@ -71,12 +72,131 @@ bool drag_scalar(Ui& ui, T& value, ImGuiDataType type, float speed, T lo, T hi,
     return value != before;
 }
 
+// What the wrapping editor's callback works with in one frame.
+struct WrapEdit {
+    std::string* text = nullptr;
+    WrappedText* held = nullptr;  // the shown copy the library's editor holds
+    float width = 0;
+    ImFont* font = nullptr;
+    float scale = 1;
+};
+
+WrappedText wrap_for(const WrapEdit& edit, std::string_view text) {
+    // The library's editor measures a line as the sum of its characters' advances.
+    return wrap_text(text, edit.width, [&edit](char32_t c) {
+        if (c == U'\r') return 0.0F;
+        const auto glyph = static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD);
+        return edit.font->GetCharAdvance(glyph) * edit.scale;
+    });
+}
+
+void replace_shown(ImGuiInputTextCallbackData* data, const std::string& shown) {
+    data->DeleteChars(0, data->BufTextLen);
+    data->InsertChars(0, shown.data(), shown.data() + shown.size());
+}
+
+// Runs in every frame in which the editor is active: an edit of the shown copy is carried back to
+// the text, and the copy is laid out again for the new text and the current width.
+int wrap_callback(ImGuiInputTextCallbackData* data) {
+    auto& edit = *static_cast<WrapEdit*>(data->UserData);
+    const std::string_view buffer(data->Buf, static_cast<std::size_t>(data->BufTextLen));
+    const auto position = [](int p) { return static_cast<std::size_t>(std::max(p, 0)); };
+    std::size_t cursor = 0, selection_start = 0, selection_end = 0;
+    if (buffer != edit.held->shown) {
+        const bool forward = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Delete));
+        Unwrapped result = unwrap_edit(*edit.held, buffer, position(data->CursorPos), forward);
+        *edit.text = std::move(result.text);
+        cursor = selection_start = selection_end = result.cursor;
+    } else {
+        cursor = text_position(*edit.held, position(data->CursorPos));
+        selection_start = text_position(*edit.held, position(data->SelectionStart));
+        selection_end = text_position(*edit.held, position(data->SelectionEnd));
+    }
+    WrappedText wrapped = wrap_for(edit, *edit.text);
+    if (wrapped.shown != buffer) {
+        replace_shown(data, wrapped.shown);
+        // Undo steps recorded against the old layout would land on the wrong characters.
+        if (ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetActiveID())) {
+            state->Stb.undostate = {};
+            state->Stb.undostate.redo_point = STB_TEXTEDIT_UNDOSTATECOUNT;
+            state->Stb.undostate.redo_char_point = STB_TEXTEDIT_UNDOCHARCOUNT;
+        }
+    }
+    *edit.held = std::move(wrapped);
+    data->CursorPos = static_cast<int>(shown_position(*edit.held, cursor));
+    data->SelectionStart = static_cast<int>(shown_position(*edit.held, selection_start));
+    data->SelectionEnd = static_cast<int>(shown_position(*edit.held, selection_end));
+    return 0;
+}
+
+// While the wrapping editor runs, the library's copy and cut go through here: what reaches the
+// clipboard is the selected part of the text, not of its shown copy with the layout's breaks.
+struct WrapClipboard {
+    const WrappedText* held = nullptr;
+    ImGuiID editor = 0;
+    void (*set)(void*, const char*) = nullptr;
+    const char* (*get)(void*) = nullptr;
+    void* user = nullptr;
+};
+
+void set_clipboard_text(void* user, const char* copied) {
+    const auto& clipboard = *static_cast<const WrapClipboard*>(user);
+    const ImGuiInputTextState* state = ImGui::GetInputTextState(clipboard.editor);
+    if (state == nullptr || state->CurLenA != static_cast<int>(clipboard.held->shown.size())) {
+        clipboard.set(clipboard.user, copied);
+        return;
+    }
+    // The library copies the selection, or everything when nothing is selected.
+    const bool selection = state->Stb.select_start != state->Stb.select_end;
+    const int begin = selection ? std::min(state->Stb.select_start, state->Stb.select_end) : 0;
+    const int end =
+        selection ? std::max(state->Stb.select_start, state->Stb.select_end) : state->CurLenW;
+    const ImWchar* wide = state->TextW.Data;
+    const auto bytes = [wide](int chars) {
+        return static_cast<std::size_t>(ImTextCountUtf8BytesFromStr(wide, wide + chars));
+    };
+    const std::string text = text_of(*clipboard.held, bytes(begin), bytes(end));
+    clipboard.set(clipboard.user, text.c_str());
+}
+
+const char* get_clipboard_text(void* user) {
+    const auto& clipboard = *static_cast<const WrapClipboard*>(user);
+    return clipboard.get != nullptr ? clipboard.get(clipboard.user) : nullptr;
+}
+
+// Routes the clipboard through WrapClipboard for the scope.
+class WrapClipboardScope {
+  public:
+    WrapClipboardScope(const WrappedText& held, ImGuiID editor) {
+        ImGuiIO& io = ImGui::GetIO();
+        clipboard_ = {&held, editor, io.SetClipboardTextFn, io.GetClipboardTextFn,
+                      io.ClipboardUserData};
+        if (clipboard_.set == nullptr) return;
+        io.SetClipboardTextFn = set_clipboard_text;
+        io.GetClipboardTextFn = get_clipboard_text;
+        io.ClipboardUserData = &clipboard_;
+    }
+    ~WrapClipboardScope() {
+        if (clipboard_.set == nullptr) return;
+        ImGuiIO& io = ImGui::GetIO();
+        io.SetClipboardTextFn = clipboard_.set;
+        io.GetClipboardTextFn = clipboard_.get;
+        io.ClipboardUserData = clipboard_.user;
+    }
+    WrapClipboardScope(const WrapClipboardScope&) = delete;
+    WrapClipboardScope& operator=(const WrapClipboardScope&) = delete;
+
+  private:
+    WrapClipboard clipboard_;
+};
+
 bool text_edit(Ui& ui, std::string& text, const TextEdit& options, bool multiline) {
     place(ui);
     const ImGuiStyle& style = ImGui::GetStyle();
     const std::string id = options.id.empty() ? "##edit" : "##" + std::string(options.id);
     if (options.id.empty()) ImGui::PushID(&text);
     bool changed = false;
+    std::string shown_copy;
     {
         FontScope font(ui, options.style);
         ImGui::PushStyleColor(ImGuiCol_FrameBg, to_vec4(look(ui).extreme_bg_color));
@@ -85,7 +205,40 @@ bool text_edit(Ui& ui, std::string& text, const TextEdit& options, bool multilin
             const float height =
                 ImGui::GetTextLineHeight() * static_cast<float>(std::max(options.rows, 1)) +
                 style.FramePadding.y * 2;
-            changed = ImGui::InputTextMultiline(id.c_str(), &text, ImVec2(width, height));
+            const std::string before = text;
+            const float outer =
+                width > 0 ? width : ImGui::CalcItemSize(ImVec2(width, height), 0, 0).x;
+            WrapEdit edit;
+            edit.text = &text;
+            // The lane of a scroll bar stays free, so that lines do not change when one appears,
+            // and so does the room of a cursor after the last character.
+            edit.width = std::max(1.0F, outer - style.FramePadding.x * 2 - style.ScrollbarSize - 1);
+            edit.font = ImGui::GetFont();
+            edit.scale = ImGui::GetFontSize() / edit.font->FontSize;
+            const ImGuiID editor = ImGui::GetID(id.c_str());
+            LayerState::WrappedEditor& wrapped = layer(*ui.context).wrapped_editors[editor];
+            WrappedText& held = wrapped.held;
+            // An editor not in use takes the text as it stands, laid out at the current width.
+            if (ImGui::GetActiveID() != editor) {
+                held = wrap_for(edit, text);
+                wrapped.initial = held;
+            }
+            edit.held = &held;
+            std::string shown = held.shown;
+            {
+                const WrapClipboardScope clipboard(held, editor);
+                ImGui::InputTextMultiline(
+                    id.c_str(), &shown, ImVec2(width, height),
+                    ImGuiInputTextFlags_CallbackAlways | ImGuiInputTextFlags_CallbackEdit,
+                    wrap_callback, &edit);
+            }
+            // Escape puts back what the editor took in, without a callback.
+            if (shown != held.shown && shown == wrapped.initial.shown) {
+                text = text_of(wrapped.initial, 0, wrapped.initial.shown.size());
+                held = wrapped.initial;
+            }
+            changed = text != before;
+            shown_copy = held.shown;
         } else {
             ImGui::SetNextItemWidth(width);
             changed = ImGui::InputText(id.c_str(), &text);
@@ -101,6 +254,7 @@ bool text_edit(Ui& ui, std::string& text, const TextEdit& options, bool multilin
     }
     if (options.id.empty()) ImGui::PopID();
     record_widget(ui.context, WidgetKind::TextEdit, options.hint, text, true, false, multiline);
+    if (recording(ui.context)) ui.context->recorder->widgets.back().shown = std::move(shown_copy);
     if (!text.empty()) {
         record_text(ui.context, text, options.style);
     } else if (!options.hint.empty()) {
@@ -116,7 +270,10 @@ void label(Ui& ui, std::string_view text, const TextStyle& style) {
     {
         FontScope font(ui, style);
         if (ui.layout == Layout::Horizontal) ImGui::AlignTextToFramePadding();
-        const bool wrap = ui.layout == Layout::Vertical;
+        // A wrap position of 0 is the right edge of the work area: in a table cell, the cell's.
+        // A label in a row wraps there too, so that what follows a long text (a path and its
+        // size) stays inside the region instead of running out of sight.
+        const bool wrap = ui.layout != Layout::Grid || ui.placed == ui.wrap_column;
         if (wrap) ImGui::PushTextWrapPos(0.0F);
         ImGui::TextUnformatted(text.data(), text.data() + text.size());
         if (wrap) ImGui::PopTextWrapPos();
@@ -148,7 +305,17 @@ bool selectable(Ui& ui, std::string_view text, bool selected) {
         ImGui::CalcTextSize(name.c_str(), nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2,
         ImGui::GetFrameHeight());
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5F, 0.5F));
+    // The library fills a hovered or pressed selectable with the hover colour whether it is
+    // selected or not, which would hide the selection exactly while the pointer rests on it; a
+    // selected one is drawn a little brighter instead.
+    const int pushed = selected ? 2 : 0;
+    if (selected) {
+        const ImVec4 brighter = to_vec4(selected_hover_fill(look(ui)));
+        ImGui::PushStyleColor(ImGuiCol_HeaderHovered, brighter);
+        ImGui::PushStyleColor(ImGuiCol_HeaderActive, brighter);
+    }
     const bool clicked = ImGui::Selectable(name.c_str(), selected, 0, size);
+    ImGui::PopStyleColor(pushed);
     ImGui::PopStyleVar();
     record_widget(ui.context, WidgetKind::Selectable, text, {}, true, selected);
     record_text(ui.context, text, {});

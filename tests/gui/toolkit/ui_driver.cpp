@@ -165,6 +165,68 @@ void UiDriver::frame(int count) {
     for (int i = 0; i < count; ++i) run_one_frame();
 }
 
+ui::Color UiDriver::pixel(int x, int y) const {
+    ImGui::SetCurrentContext(imgui_);
+    const ImDrawData* data = ImGui::GetDrawData();
+    unsigned char* atlas = nullptr;
+    int atlas_width = 0, atlas_height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&atlas, &atlas_width, &atlas_height);
+    // A hair off the centre, so that a pixel centre on an edge that two triangles share is
+    // counted once.
+    const float px = static_cast<float>(x) + 0.5F + 1e-4F;
+    const float py = static_cast<float>(y) + 0.5F + 2e-4F;
+    const auto edge = [](const ImVec2& a, const ImVec2& b, float qx, float qy) {
+        return (b.x - a.x) * (qy - a.y) - (b.y - a.y) * (qx - a.x);
+    };
+    constexpr int kShifts[4] = {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT,
+                                IM_COL32_A_SHIFT};
+    const auto channel = [](ImU32 c, int shift) {
+        return static_cast<float>((c >> shift) & 0xFF) / 255.0F;
+    };
+    float rgb[3] = {0, 0, 0};
+    for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback != nullptr) continue;
+            if (px < cmd.ClipRect.x || py < cmd.ClipRect.y || px >= cmd.ClipRect.z ||
+                py >= cmd.ClipRect.w) {
+                continue;
+            }
+            for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+                const ImDrawVert* v[3];
+                for (int k = 0; k < 3; ++k) {
+                    v[k] = &list->VtxBuffer[static_cast<int>(
+                        cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i) + k])];
+                }
+                const float area = edge(v[0]->pos, v[1]->pos, v[2]->pos.x, v[2]->pos.y);
+                if (area == 0) continue;
+                float w[3] = {edge(v[1]->pos, v[2]->pos, px, py) / area,
+                              edge(v[2]->pos, v[0]->pos, px, py) / area,
+                              edge(v[0]->pos, v[1]->pos, px, py) / area};
+                if (w[0] < 0 || w[1] < 0 || w[2] < 0) continue;
+                float colour[4] = {0, 0, 0, 0};
+                float u = 0, t = 0;
+                for (int k = 0; k < 3; ++k) {
+                    for (int c = 0; c < 4; ++c) colour[c] += w[k] * channel(v[k]->col, kShifts[c]);
+                    u += w[k] * v[k]->uv.x;
+                    t += w[k] * v[k]->uv.y;
+                }
+                const int tx = std::clamp(static_cast<int>(u * static_cast<float>(atlas_width)), 0,
+                                          atlas_width - 1);
+                const int ty = std::clamp(static_cast<int>(t * static_cast<float>(atlas_height)), 0,
+                                          atlas_height - 1);
+                const float alpha =
+                    colour[3] * static_cast<float>(atlas[ty * atlas_width + tx]) / 255.0F;
+                for (int c = 0; c < 3; ++c) rgb[c] = rgb[c] * (1 - alpha) + colour[c] * alpha;
+            }
+        }
+    }
+    const auto byte = [](float f) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(f, 0.0F, 1.0F) * 255.0F));
+    };
+    return {byte(rgb[0]), byte(rgb[1]), byte(rgb[2]), 255};
+}
+
 std::vector<std::string> UiDriver::texts() const {
     std::vector<std::string> out;
     out.reserve(recorder_.texts.size());

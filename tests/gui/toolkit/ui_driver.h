@@ -66,6 +66,11 @@ class UiDriver {
     // As find, but fails the current test (and returns an empty record) when absent.
     ui::WidgetRecord get(std::string_view label, std::optional<ui::WidgetKind> kind = {}) const;
     std::vector<ui::PaintRecord> paints(ui::PaintKind kind) const;
+    // The colour of display pixel (x, y) that the last frame's draw lists give over black, as a
+    // renderer would paint it: every triangle that covers the pixel's centre, in drawing order,
+    // its colour and texture coordinates interpolated, the font atlas sampled at the nearest
+    // texel, clip rectangles applied.
+    ui::Color pixel(int x, int y) const;
 
     // Input. Each runs the frames it needs; afterwards `last()` is the frame after the release.
     void hover(ui::Vec2 point, int frames = 1);
@@ -76,6 +81,8 @@ class UiDriver {
     void double_click_at(ui::Vec2 point);
     // Clicks the widget to focus it, then types characters (UTF-8), one frame each batch.
     void type_into(const ui::WidgetRecord& widget, std::string_view text);
+    // Types characters (UTF-8) into the widget that has the focus, in one frame.
+    void type(std::string_view text) { queue_text(text); }
     // Focuses, selects all and replaces with `text`; `enter` presses Return at the end (a
     // single-line field or a drag value then keeps the value and loses focus).
     void replace_text(const ui::WidgetRecord& widget, std::string_view text, bool enter = false);
