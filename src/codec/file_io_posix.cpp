@@ -103,6 +103,26 @@ Result<std::size_t> InputFile::read(std::span<std::uint8_t> into) {
     }
 }
 
+bool names_regular_file(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+Status InputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> into) const {
+    while (!into.empty()) {
+        const ssize_t got = ::pread(static_cast<int>(handle_), into.data(), into.size(),
+                                    static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return io_error(path_);
+        }
+        if (got == 0) return Error{path_ + ": the file became shorter while it was read"};
+        into = into.subspan(static_cast<std::size_t>(got));
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return {};
+}
+
 struct OutputFile::State {
     std::string path;       // as the caller gave it, for error texts
     std::string target;     // the file that is replaced
