@@ -69,6 +69,26 @@ Result<std::string> follow_links(const std::string& path) {
         io_error_text(path, std::make_error_code(std::errc::too_many_symbolic_link_levels))};
 }
 
+// How much written data may pile up before the disk is asked to start on it.
+constexpr std::uint64_t kWritebackBytes = 8 * 1024 * 1024;
+
+// After a write that ended at `end` and took `bytes`: starts writing to the disk each window of
+// kWritebackBytes that the write completed, without waiting for it. The final sync then finds
+// most of a long file already there instead of all of it, so making the file durable overlaps
+// the work that produced it. Only a hint: anything that cannot be synced this way (a pipe, a
+// terminal) is left alone, and the final sync reports any error.
+void start_writeback([[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t end,
+                     [[maybe_unused]] std::uint64_t bytes) {
+#if defined(__linux__)
+    const std::uint64_t done = end / kWritebackBytes * kWritebackBytes;
+    const std::uint64_t from = (end - bytes) / kWritebackBytes * kWritebackBytes;
+    if (done > from) {
+        ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(done - from),
+                          SYNC_FILE_RANGE_WRITE);
+    }
+#endif
+}
+
 bool is_device_path(const std::string& path) {
     return path.starts_with("/dev/") || path.starts_with("/proc/");
 }
@@ -188,6 +208,7 @@ Status OutputFile::write(std::span<const std::uint8_t> bytes) {
     State& out = *state_;
     if (out.fd < 0)
         return Error{io_error_text(out.path, std::make_error_code(std::errc::bad_file_descriptor))};
+    const std::uint64_t total = bytes.size();
     while (!bytes.empty()) {
         const ssize_t written = ::write(out.fd, bytes.data(), bytes.size());
         if (written < 0) {
@@ -197,6 +218,9 @@ Status OutputFile::write(std::span<const std::uint8_t> bytes) {
             return error;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    if (const off_t end = ::lseek(out.fd, 0, SEEK_CUR); end > 0) {
+        start_writeback(out.fd, static_cast<std::uint64_t>(end), total);
     }
     return {};
 }
