@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Times whole `chirpex encode` and `chirpex decode` processes against a bare FFTW process that
-# runs the same frames' complex transforms on the same threads, at 64 and 1047 frames (files
-# of 1 KiB and 17,000 bytes at the default settings). The runs alternate, and the medians give
-# the ratios; peak RSS is compared with the audio's size.
+# Times whole `chirpex encode` and `chirpex decode` processes against two yardsticks, at 64 and
+# 1047 frames (files of 1 KiB and 17,000 bytes at the default settings): a bare FFTW process
+# that runs the same frames' complex transforms on the same threads, and a bare process that
+# makes a file of the WAV's length durable as encode must (write, sync, rename over the last
+# one, sync the folder). Decode is judged against the transforms, encode against the slower of
+# the two. The runs alternate, and the medians give the ratios; single rounds on a busy machine
+# move by tens of percent, so the machine's load is printed before and after.
 #
 #   scripts/bench-commands.sh [ROUNDS]      (default 7; CHIRPEX_BENCH_BUILD picks the build tree)
 set -euo pipefail
@@ -12,10 +15,11 @@ rounds=${1:-7}
 "$root/scripts/build.sh" "$build" -DCHIRPEX_BENCH=ON -DCHIRPEX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 work=$(mktemp -d "$build/bench-commands.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-python3 - "$build/chirpex" "$build/bench/bare_transforms" "$work" "$rounds" <<'PY'
+python3 - "$build/chirpex" "$build/bench/bare_transforms" "$build/bench/bare_durable_write" \
+    "$work" "$rounds" <<'PY'
 import os, random, statistics, subprocess, sys, time
 
-chirpex, bare, work, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+chirpex, bare, durable, work, rounds = sys.argv[1:5] + [int(sys.argv[5])]
 N = 250000  # samples per frame at the default settings
 cases = [(64, 1024), (1047, 17000)]  # frames, message bytes
 
@@ -31,8 +35,11 @@ def run(args):
         sys.exit(f"{' '.join(args)} failed ({status}): {err}")
     return elapsed, usage.ru_maxrss * 1024
 
+def load():
+    return " ".join(open("/proc/loadavg").read().split()[:3])
+
 rng = random.Random(1047)
-print(f"{rounds} alternating rounds, medians")
+print(f"{rounds} alternating rounds, medians; load average {load()} on {os.cpu_count()} processors")
 print(f"{'frames':>6} {'process':<8} {'seconds':>8} {'ratio':>6} {'peak RSS':>10} {'RSS/limit':>9}")
 failed = []
 for frames, size in cases:
@@ -41,12 +48,16 @@ for frames, size in cases:
         f.write(bytes(rng.randrange(256) for _ in range(size)))
     wav = os.path.join(work, f"message-{frames}.wav")
     back = os.path.join(work, f"back-{frames}.bin")
+    durable_target = os.path.join(work, f"durable-{frames}.bin")
     commands = {
         "bare": [bare, str(frames), str(N)],
+        "durable": [durable, "0", durable_target],
         "encode": [chirpex, "encode", "--file", message, "-o", wav],
         "decode": [chirpex, "decode", wav, "--as", "file", "-o", back],
     }
-    run(commands["encode"])  # the WAV that decode reads
+    run(commands["encode"])  # the WAV that decode reads and the next encode replaces
+    commands["durable"][1] = str(os.path.getsize(wav))
+    run(commands["durable"])  # the file that each durable write replaces
     times = {k: [] for k in commands}
     rss = {k: [] for k in commands}
     for _ in range(rounds):
@@ -58,19 +69,24 @@ for frames, size in cases:
         if a.read() != b.read():
             sys.exit(f"{frames} frames: the decoded file differs from the message")
     floats = frames * N * 4
-    limits = {"encode": 1.1 * floats, "decode": 1.1 * (os.path.getsize(wav) + floats)}
-    targets = {64: 1.0, 1047: 1.5}
-    bare_time = statistics.median(times["bare"])
+    limits = {"encode": 1.1 * floats, "decode": 100 * 2**20}
+    # Each command's ratio is to its yardstick: decode's the transforms, encode's the slower of
+    # the transforms and the durable write.
+    medians = {name: statistics.median(times[name]) for name in commands}
+    yardsticks = {"bare": medians["bare"], "durable": medians["bare"],
+                  "encode": max(medians["bare"], medians["durable"]), "decode": medians["bare"]}
+    targets = {"encode": 1.1, "decode": 0.8}
     for name in commands:
-        t = statistics.median(times[name])
+        t = medians[name]
         r = max(rss[name])
-        ratio = t / bare_time
+        ratio = t / yardsticks[name]
         rss_text = f"{r / limits[name]:.2f}" if name in limits else ""
         print(f"{frames:>6} {name:<8} {t:>8.3f} {ratio:>6.2f} {r / 2**20:>8.0f}Mi {rss_text:>9}")
         if name in limits:
-            if ratio > targets[frames]:
-                failed.append(f"{name} at {frames} frames: {ratio:.2f}x > {targets[frames]}x")
+            if ratio > targets[name]:
+                failed.append(f"{name} at {frames} frames: {ratio:.2f}x > {targets[name]}x")
             if r > limits[name]:
                 failed.append(f"{name} at {frames} frames: peak RSS {r / limits[name]:.2f} of its limit")
+print(f"load average {load()}")
 print("targets met" if not failed else "targets missed:\n  " + "\n  ".join(failed))
 PY

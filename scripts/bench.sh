@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks into build-bench and runs them, then prints each codec run's time over
-# that of its bare transforms; then times the whole commands (scripts/bench-commands.sh).
+# that of its bare transforms; then times the window's start, from launch to its first frame
+# presented (median of several launches, under a private Xvfb with software GL when there is no
+# display); then times the whole commands (scripts/bench-commands.sh).
 # Arguments go to the benchmark binary; CHIRPEX_BENCH_BUILD picks another build tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,4 +25,40 @@ for codec, bare in (("BM_EncodeFrames", "BM_BareInverseTransforms"),
         if a and b:
             print(f"{codec}/{frames}: {a / b:.2f}x the bare transforms")
 PY
+
+# The window's start. The probe ends the process at its first presented frame, so the process's
+# run time is the time to that frame.
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  # Xvfb picks a free display and names it through the pipe.
+  display_pipe=$(mktemp -u)
+  mkfifo "$display_pipe"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_pipe" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  read -r display_number <"$display_pipe"
+  rm -f "$display_pipe"
+  export DISPLAY=":$display_number" LIBGL_ALWAYS_SOFTWARE=1
+fi
+if [ -n "${DISPLAY:-}" ]; then
+  python3 - "$build/chirpex" "$build/bench/first_frame_probe.so" <<'PY'
+import os, statistics, subprocess, sys, time
+chirpex, probe = sys.argv[1], sys.argv[2]
+env = dict(os.environ, LD_PRELOAD=probe)
+env.pop("LOCALAPPDATA", None)
+times = []
+for _ in range(9):
+    start = time.perf_counter()
+    subprocess.run([chirpex], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=True, timeout=60)
+    times.append(time.perf_counter() - start)
+load = " ".join(open("/proc/loadavg").read().split()[:3])
+median = statistics.median(times)
+print(f"window start to first frame: {median * 1000:.0f} ms median of {len(times)} "
+      f"(target 250 ms; load average {load})")
+PY
+else
+  echo "window start: skipped (no display and no Xvfb)"
+fi
+[ -n "$xvfb_pid" ] && kill "$xvfb_pid"
+
 CHIRPEX_BENCH_BUILD="$build" "$root/scripts/bench-commands.sh"

@@ -21,4 +21,9 @@ Result<AudioPlan> plan_for_audio(const WavAudio& audio, const Settings& settings
 // Whether the file's sample rate and channel count are the plan's.
 bool audio_fits_plan(const WavAudio& audio, const FramePlan& plan);
 
+// The same for a file that is decoded where it lies.
+Result<AudioPlan> plan_for_audio(const WavLayout& layout, const Settings& settings,
+                                 MessageKind kind_without_header);
+bool audio_fits_plan(const WavLayout& layout, const FramePlan& plan);
+
 }  // namespace chirpex

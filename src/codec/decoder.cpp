@@ -1,9 +1,12 @@
 #include "decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <iterator>
+#include <mutex>
+#include <optional>
 
 #include "fault.h"
 #include "lut.h"
@@ -71,11 +74,35 @@ Result<BitList> message_before_end_marker(const BitList& raw_bits) {
     return BitList(raw_bits.begin(), std::prev(last_one.base()));
 }
 
-}  // namespace
+// Samples that are already in memory as floats.
+class SpanSamples final : public FrameSamples {
+  public:
+    explicit SpanSamples(std::span<const float> samples) : samples_(samples) {}
+    Status load(std::uint64_t first, std::size_t count) override {
+        if (first > samples_.size() || count > samples_.size() - first) {
+            throw InternalFault("a frame lies outside the samples");
+        }
+        loaded_ = samples_.subspan(static_cast<std::size_t>(first), count);
+        return {};
+    }
+    void widen(std::size_t offset, std::size_t stride, std::size_t count,
+               double* out) const override {
+        const float* in = loaded_.data() + offset;
+        if (stride == 1) {
+            for (std::size_t k = 0; k < count; ++k) out[k] = static_cast<double>(in[k]);
+        } else {
+            for (std::size_t k = 0; k < count; ++k) out[k] = static_cast<double>(in[k * stride]);
+        }
+    }
 
-std::vector<SlotDetection> analyze_frame(const FramePlan& plan, const RealFftPlan& transform,
-                                         RealBuffer& buffer, std::span<const float> samples,
-                                         std::size_t frame) {
+  private:
+    std::span<const float> samples_;
+    std::span<const float> loaded_;
+};
+
+// The detections of the frame whose samples `loaded` holds.
+std::vector<SlotDetection> analyze_loaded_frame(const FramePlan& plan, const RealFftPlan& transform,
+                                                RealBuffer& buffer, const FrameSamples& loaded) {
     const std::uint64_t n = plan.n;
     const std::uint64_t channels = plan.channels();
     const std::uint32_t last_payload = max_payload(plan.table);
@@ -87,19 +114,11 @@ std::vector<SlotDetection> analyze_frame(const FramePlan& plan, const RealFftPla
         throw InternalFault("a tone lies outside the frame's transform");
     }
 
-    const std::size_t start = frame * n * channels;
-    const float* frame_samples = samples.data() + start;
     std::vector<SlotDetection> detections;
     detections.reserve(kSlotsPerChannel * channels);
     for (std::uint64_t ch = 0; ch < channels; ++ch) {
-        double* reals = buffer.reals();
-        if (channels == 1) {
-            for (std::uint64_t k = 0; k < n; ++k) reals[k] = static_cast<double>(frame_samples[k]);
-        } else {
-            for (std::uint64_t k = 0; k < n; ++k) {
-                reals[k] = static_cast<double>(frame_samples[ch + k * channels]);
-            }
-        }
+        loaded.widen(static_cast<std::size_t>(ch), static_cast<std::size_t>(channels),
+                     static_cast<std::size_t>(n), buffer.reals());
         transform.run(buffer);
         const Complex* values = buffer.spectrum();
         for (std::uint32_t s = 0; s < kSlotsPerChannel; ++s) {
@@ -110,23 +129,62 @@ std::vector<SlotDetection> analyze_frame(const FramePlan& plan, const RealFftPla
     return detections;
 }
 
+}  // namespace
+
+std::vector<SlotDetection> analyze_frame(const FramePlan& plan, const RealFftPlan& transform,
+                                         RealBuffer& buffer, std::span<const float> samples,
+                                         std::size_t frame) {
+    const std::uint64_t frame_samples = plan.n * plan.channels();
+    SpanSamples loaded(samples);
+    // Loading from memory cannot fail.
+    (void)loaded.load(frame * frame_samples, static_cast<std::size_t>(frame_samples));
+    return analyze_loaded_frame(plan, transform, buffer, loaded);
+}
+
 Result<DecodeReport> decode_samples(const FramePlan& plan, std::span<const float> samples,
                                     ProgressCounter& progress) {
+    const FrameSamplesSource source = [samples] { return std::make_unique<SpanSamples>(samples); };
+    return decode_recording(plan, samples.size(), source, progress);
+}
+
+Result<DecodeReport> decode_recording(const FramePlan& plan, std::uint64_t sample_count,
+                                      const FrameSamplesSource& source, ProgressCounter& progress) {
     const std::uint64_t frame_samples = plan.n * plan.channels();
-    if (samples.size() < frame_samples) {
+    if (sample_count < frame_samples) {
         return Error{"the audio is shorter than one frame (" + std::to_string(plan.n) +
                      " samples per channel needed)"};
     }
     const RealFftPlan transform(plan.n, FftDirection::Forward);
-    const std::size_t frames = samples.size() / frame_samples;
-    const std::size_t leftover = samples.size() - frames * frame_samples;
+    const auto frames = static_cast<std::size_t>(sample_count / frame_samples);
+    const std::uint64_t leftover = sample_count - frames * frame_samples;
 
-    const auto make_buffers = [&] { return RealBuffer(static_cast<std::size_t>(plan.n)); };
-    const auto decode_worker = [&](RealBuffer& buffer, std::size_t i) {
-        return analyze_frame(plan, transform, buffer, samples, i);
+    // The first failed load by frame index, so that the text does not depend on the timing;
+    // once one has failed the other workers stop loading.
+    std::mutex failure_lock;
+    std::optional<std::pair<std::size_t, Error>> failure;
+    std::atomic<bool> failed{false};
+    struct Worker {
+        RealBuffer buffer;
+        std::unique_ptr<FrameSamples> samples;
+    };
+    const auto make_buffers = [&] {
+        return Worker{RealBuffer(static_cast<std::size_t>(plan.n)), source()};
+    };
+    const auto decode_worker = [&](Worker& worker, std::size_t i) {
+        if (failed.load(std::memory_order_relaxed)) return std::vector<SlotDetection>();
+        Status loaded =
+            worker.samples->load(i * frame_samples, static_cast<std::size_t>(frame_samples));
+        if (!loaded) {
+            const std::lock_guard hold(failure_lock);
+            if (!failure || i < failure->first) failure.emplace(i, std::move(loaded).take_error());
+            failed.store(true, std::memory_order_relaxed);
+            return std::vector<SlotDetection>();
+        }
+        return analyze_loaded_frame(plan, transform, worker.buffer, *worker.samples);
     };
     std::vector<std::vector<SlotDetection>> detections =
         parallel_frames(frames, worker_count(frames), make_buffers, decode_worker, progress);
+    if (failure) return std::move(failure->second);
 
     // Levels are relative to the loudest tone of the whole recording.
     double loudest = 0.0;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,6 +54,27 @@ struct DecodeReport {
 // no tone loud enough; a missing end marker is reported inside the report.
 Result<DecodeReport> decode_samples(const FramePlan& plan, std::span<const float> samples,
                                     ProgressCounter& progress);
+
+// One worker's way to a recording's interleaved samples, a frame at a time: a recording that
+// stays in its file is then never held whole, nor converted whole.
+class FrameSamples {
+  public:
+    virtual ~FrameSamples() = default;
+    // Makes the `count` samples from sample `first` on available to widen; fails with an error
+    // text when they cannot be had.
+    virtual Status load(std::uint64_t first, std::size_t count) = 0;
+    // out[k] = loaded sample offset + k x stride as a 64-bit float, for k below count.
+    virtual void widen(std::size_t offset, std::size_t stride, std::size_t count,
+                       double* out) const = 0;
+};
+
+// Makes the FrameSamples of one worker, on that worker's thread.
+using FrameSamplesSource = std::function<std::unique_ptr<FrameSamples>()>;
+
+// decode_samples over `sample_count` interleaved samples that `source` gives. A failed load
+// fails the decoding with its text (that of the earliest frame when several fail).
+Result<DecodeReport> decode_recording(const FramePlan& plan, std::uint64_t sample_count,
+                                      const FrameSamplesSource& source, ProgressCounter& progress);
 
 // The 10 x channels detections of frame `frame`. `transform` is the plan's forward transform,
 // `buffer` the worker's own of length n.

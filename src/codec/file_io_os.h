@@ -36,6 +36,11 @@ class InputFile {
     // An interrupted read is tried again.
     Result<std::size_t> read(std::span<std::uint8_t> into);
 
+    // Fills `into` with the bytes from `offset` on without moving the read position, so that
+    // several threads can read one file at once; fails when the file ends first (it shrank
+    // since it was opened).
+    Status read_at(std::uint64_t offset, std::span<std::uint8_t> into) const;
+
   private:
     InputFile(std::string path, std::intptr_t handle, std::uint64_t regular_size)
         : path_(std::move(path)), handle_(handle), regular_size_(regular_size) {}
@@ -44,5 +49,9 @@ class InputFile {
     std::intptr_t handle_;  // the platform's descriptor or handle, kNoHandle once moved from
     std::uint64_t regular_size_;
 };
+
+// Whether the path names a regular file (after its symbolic links), without opening it: opening
+// a FIFO would wait for its writer.
+bool names_regular_file(const std::string& path);
 
 }  // namespace chirpex

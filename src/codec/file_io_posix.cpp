@@ -69,6 +69,26 @@ Result<std::string> follow_links(const std::string& path) {
         io_error_text(path, std::make_error_code(std::errc::too_many_symbolic_link_levels))};
 }
 
+// How much written data may pile up before the disk is asked to start on it.
+constexpr std::uint64_t kWritebackBytes = 8 * 1024 * 1024;
+
+// After a write that ended at `end` and took `bytes`: starts writing to the disk each window of
+// kWritebackBytes that the write completed, without waiting for it. The final sync then finds
+// most of a long file already there instead of all of it, so making the file durable overlaps
+// the work that produced it. Only a hint: anything that cannot be synced this way (a pipe, a
+// terminal) is left alone, and the final sync reports any error.
+void start_writeback([[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t end,
+                     [[maybe_unused]] std::uint64_t bytes) {
+#if defined(__linux__)
+    const std::uint64_t done = end / kWritebackBytes * kWritebackBytes;
+    const std::uint64_t from = (end - bytes) / kWritebackBytes * kWritebackBytes;
+    if (done > from) {
+        ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(done - from),
+                          SYNC_FILE_RANGE_WRITE);
+    }
+#endif
+}
+
 bool is_device_path(const std::string& path) {
     return path.starts_with("/dev/") || path.starts_with("/proc/");
 }
@@ -101,6 +121,26 @@ Result<std::size_t> InputFile::read(std::span<std::uint8_t> into) {
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) return io_error(path_);
     }
+}
+
+bool names_regular_file(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+Status InputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> into) const {
+    while (!into.empty()) {
+        const ssize_t got = ::pread(static_cast<int>(handle_), into.data(), into.size(),
+                                    static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return io_error(path_);
+        }
+        if (got == 0) return Error{path_ + ": the file became shorter while it was read"};
+        into = into.subspan(static_cast<std::size_t>(got));
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return {};
 }
 
 struct OutputFile::State {
@@ -168,6 +208,7 @@ Status OutputFile::write(std::span<const std::uint8_t> bytes) {
     State& out = *state_;
     if (out.fd < 0)
         return Error{io_error_text(out.path, std::make_error_code(std::errc::bad_file_descriptor))};
+    const std::uint64_t total = bytes.size();
     while (!bytes.empty()) {
         const ssize_t written = ::write(out.fd, bytes.data(), bytes.size());
         if (written < 0) {
@@ -177,6 +218,9 @@ Status OutputFile::write(std::span<const std::uint8_t> bytes) {
             return error;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    if (const off_t end = ::lseek(out.fd, 0, SEEK_CUR); end > 0) {
+        start_writeback(out.fd, static_cast<std::uint64_t>(end), total);
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "fault.h"
 #include "text.h"
 #include "workers.h"
 
@@ -114,18 +115,78 @@ std::vector<std::uint8_t> wav_head(std::uint32_t sample_rate, std::uint16_t chan
     return head;
 }
 
+// The sample formats' conversions, one place for both the whole-list converters and the
+// frame-by-frame widening of a streamed decode, so that the two cannot differ.
+struct Pcm8 {
+    static constexpr std::size_t width = 1;
+    static float value(const std::uint8_t* p) {
+        return (static_cast<float>(p[0]) - 128.0f) * (1.0f / 128.0f);
+    }
+};
+struct Pcm16 {
+    static constexpr std::size_t width = 2;
+    static float value(const std::uint8_t* p) {
+        return static_cast<float>(static_cast<std::int16_t>(load_u16(p))) * (1.0f / 32768.0f);
+    }
+};
+struct Pcm24 {
+    static constexpr std::size_t width = 3;
+    static float value(const std::uint8_t* p) {
+        std::int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
+        if ((v & 0x800000) != 0) v -= 0x1000000;
+        return static_cast<float>(v) * (1.0f / 8388608.0f);
+    }
+};
+struct Pcm32 {
+    static constexpr std::size_t width = 4;
+    static float value(const std::uint8_t* p) {
+        return static_cast<float>(static_cast<std::int32_t>(load_u32(p))) * (1.0f / 2147483648.0f);
+    }
+};
+struct Float32 {
+    static constexpr std::size_t width = 4;
+    static float value(const std::uint8_t* p) { return std::bit_cast<float>(load_u32(p)); }
+};
+struct Float64 {
+    static constexpr std::size_t width = 8;
+    static float value(const std::uint8_t* p) {
+        return static_cast<float>(std::bit_cast<double>(load_u64(p)));
+    }
+};
+
+// Calls visit with the conversion of `format`, so that the per-sample loop is compiled for it.
+template <class Visit>
+decltype(auto) with_format(SampleFormat format, Visit&& visit) {
+    switch (format) {
+        case SampleFormat::Pcm8:
+            return visit(Pcm8{});
+        case SampleFormat::Pcm16:
+            return visit(Pcm16{});
+        case SampleFormat::Pcm24:
+            return visit(Pcm24{});
+        case SampleFormat::Pcm32:
+            return visit(Pcm32{});
+        case SampleFormat::Float32:
+            return visit(Float32{});
+        case SampleFormat::Float64:
+            return visit(Float64{});
+    }
+    throw InternalFault("a sample format without a conversion");
+}
+
 // Samples converted by one worker at a time when a file is long enough to share the work out.
 constexpr std::size_t kConvertBlockSamples = std::size_t{1} << 20;
 
 // The list is sized without being written; a long one is filled block by block on worker
 // threads, so that its fresh pages are faulted in parallel rather than one by one.
-template <std::size_t Width, class Convert>
-SampleList convert_samples(std::span<const std::uint8_t> data, Convert convert) {
-    SampleList out(data.size() / Width);
+template <class Format>
+SampleList convert_samples(std::span<const std::uint8_t> data) {
+    constexpr std::size_t width = Format::width;
+    SampleList out(data.size() / width);
     const auto convert_block = [&](std::size_t first, std::size_t count) {
-        const std::uint8_t* p = data.data() + first * Width;
+        const std::uint8_t* p = data.data() + first * width;
         float* samples = out.data() + first;
-        for (std::size_t i = 0; i < count; ++i) samples[i] = convert(p + i * Width);
+        for (std::size_t i = 0; i < count; ++i) samples[i] = Format::value(p + i * width);
     };
     const std::size_t blocks = (out.size() + kConvertBlockSamples - 1) / kConvertBlockSamples;
     if (blocks <= 1) {
@@ -149,6 +210,16 @@ struct WavFormat {
     std::uint32_t sample_rate = 0;
     std::uint16_t bits = 0;
 };
+
+std::optional<SampleFormat> sample_format(std::uint16_t tag, std::uint16_t bits) {
+    if (tag == kTagPcm && bits == 8) return SampleFormat::Pcm8;
+    if (tag == kTagPcm && bits == 16) return SampleFormat::Pcm16;
+    if (tag == kTagPcm && bits == 24) return SampleFormat::Pcm24;
+    if (tag == kTagPcm && bits == 32) return SampleFormat::Pcm32;
+    if (tag == kTagFloat && bits == 32) return SampleFormat::Float32;
+    if (tag == kTagFloat && bits == 64) return SampleFormat::Float64;
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -213,105 +284,133 @@ bool may_be_wav(std::span<const std::uint8_t> start) {
     return start.size() < 12 || (has_id(start.data(), "RIFF") && has_id(start.data() + 8, "WAVE"));
 }
 
-Result<WavAudio> read_wav(std::span<const std::uint8_t> bytes) {
-    const std::uint64_t total = bytes.size();
-    if (total < 12 || !has_id(bytes.data(), "RIFF") || !has_id(bytes.data() + 8, "WAVE")) {
-        return Error{"not a WAV file"};
+std::size_t sample_bytes(SampleFormat format) {
+    return with_format(format, [](auto f) { return decltype(f)::width; });
+}
+
+Result<WavLayout> read_wav_layout(std::uint64_t total, const ByteRange& range) {
+    if (total < 12) return Error{"not a WAV file"};
+    {
+        Result<std::span<const std::uint8_t>> start = range(0, 12);
+        if (!start) return std::move(start).take_error();
+        if (!has_id(start->data(), "RIFF") || !has_id(start->data() + 8, "WAVE")) {
+            return Error{"not a WAV file"};
+        }
     }
 
     std::optional<WavFormat> format;
-    std::optional<std::span<const std::uint8_t>> data;
-    std::optional<std::string> header;
+    bool has_data = false;
+    WavLayout layout;
     // 64-bit offsets: a chunk may claim up to 4 GiB past the end of a small input.
     std::uint64_t pos = 12;
     while (pos < total && total - pos >= 8) {
-        const std::uint8_t* chunk = bytes.data() + pos;
-        const std::uint32_t size = load_u32(chunk + 4);
+        Result<std::span<const std::uint8_t>> chunk_head = range(pos, 8);
+        if (!chunk_head) return std::move(chunk_head).take_error();
+        // Copied: the next range call may reuse the bytes.
+        std::uint8_t id[4];
+        std::memcpy(id, chunk_head->data(), 4);
+        const std::uint32_t size = load_u32(chunk_head->data() + 4);
         const std::uint64_t body_begin = pos + 8;
-        const std::uint64_t body_end = std::min(body_begin + size, total);
-        const std::span<const std::uint8_t> body = bytes.subspan(body_begin, body_end - body_begin);
+        const std::uint64_t body_size = std::min(body_begin + size, total) - body_begin;
 
-        if (has_id(chunk, "fmt ")) {
-            if (body.size() < 16) return Error{"the fmt chunk is too short"};
+        if (has_id(id, "fmt ")) {
+            if (body_size < 16) return Error{"the fmt chunk is too short"};
+            // Only the first 26 bytes can matter: the extensible form's sub-format tag ends there.
+            Result<std::span<const std::uint8_t>> body =
+                range(body_begin, static_cast<std::size_t>(std::min<std::uint64_t>(body_size, 26)));
+            if (!body) return std::move(body).take_error();
+            const std::uint8_t* b = body->data();
             WavFormat f;
-            f.tag = load_u16(body.data());
-            if (f.tag == kTagExtensible && body.size() >= 26) f.tag = load_u16(body.data() + 24);
-            f.channels = load_u16(body.data() + 2);
-            f.sample_rate = load_u32(body.data() + 4);
-            f.bits = load_u16(body.data() + 14);
+            f.tag = load_u16(b);
+            if (f.tag == kTagExtensible && body->size() >= 26) f.tag = load_u16(b + 24);
+            f.channels = load_u16(b + 2);
+            f.sample_rate = load_u32(b + 4);
+            f.bits = load_u16(b + 14);
             format = f;
-        } else if (has_id(chunk, "CHRX")) {
-            header = utf8_lossy(body);
-        } else if (has_id(chunk, "data")) {
-            data = body;
+        } else if (has_id(id, "CHRX")) {
+            Result<std::span<const std::uint8_t>> body =
+                range(body_begin, static_cast<std::size_t>(body_size));
+            if (!body) return std::move(body).take_error();
+            layout.header = utf8_lossy(*body);
+        } else if (has_id(id, "data")) {
+            has_data = true;
+            layout.data_offset = body_begin;
+            layout.data_bytes = body_size;
         }
         pos = body_begin + size + (size & 1u);
     }
 
     if (!format) return Error{"the file has no fmt chunk"};
-    if (!data) return Error{"the file has no data chunk"};
+    if (!has_data) return Error{"the file has no data chunk"};
     if (format->channels == 0) return Error{"the file reports zero channels"};
+    const std::optional<SampleFormat> chosen = sample_format(format->tag, format->bits);
+    if (!chosen) {
+        return Error{"unsupported WAV format (tag " + std::to_string(format->tag) + ", " +
+                     std::to_string(format->bits) + " bit)"};
+    }
+    layout.format = *chosen;
+    layout.channels = format->channels;
+    layout.sample_rate = format->sample_rate;
+    return layout;
+}
+
+Result<WavAudio> read_wav(std::span<const std::uint8_t> bytes) {
+    const ByteRange in_memory = [bytes](std::uint64_t offset, std::size_t length) {
+        return Result<std::span<const std::uint8_t>>(
+            bytes.subspan(static_cast<std::size_t>(offset), length));
+    };
+    Result<WavLayout> layout = read_wav_layout(bytes.size(), in_memory);
+    if (!layout) return std::move(layout).take_error();
+    const std::span<const std::uint8_t> data =
+        bytes.subspan(static_cast<std::size_t>(layout->data_offset),
+                      static_cast<std::size_t>(layout->data_bytes));
 
     WavAudio audio;
-    const std::uint16_t tag = format->tag;
-    const std::uint16_t bits = format->bits;
-    if (tag == kTagPcm && bits == 8) {
-        audio.samples = samples_from_pcm8(*data);
-    } else if (tag == kTagPcm && bits == 16) {
-        audio.samples = samples_from_pcm16(*data);
-    } else if (tag == kTagPcm && bits == 24) {
-        audio.samples = samples_from_pcm24(*data);
-    } else if (tag == kTagPcm && bits == 32) {
-        audio.samples = samples_from_pcm32(*data);
-    } else if (tag == kTagFloat && bits == 32) {
-        audio.samples = samples_from_float32(*data);
-    } else if (tag == kTagFloat && bits == 64) {
-        audio.samples = samples_from_float64(*data);
-    } else {
-        return Error{"unsupported WAV format (tag " + std::to_string(tag) + ", " +
-                     std::to_string(bits) + " bit)"};
-    }
-    audio.header = std::move(header);
-    audio.channels = format->channels;
-    audio.sample_rate = format->sample_rate;
+    audio.samples =
+        with_format(layout->format, [data](auto f) { return convert_samples<decltype(f)>(data); });
+    audio.header = std::move(layout->header);
+    audio.channels = layout->channels;
+    audio.sample_rate = layout->sample_rate;
     return audio;
 }
 
-SampleList samples_from_pcm8(std::span<const std::uint8_t> data) {
-    return convert_samples<1>(data, [](const std::uint8_t* p) {
-        return (static_cast<float>(p[0]) - 128.0f) * (1.0f / 128.0f);
+void widen_samples(SampleFormat format, std::span<const std::uint8_t> data, std::size_t first,
+                   std::size_t stride, std::size_t count, double* out) {
+    with_format(format, [&](auto f) {
+        using Format = decltype(f);
+        constexpr std::size_t width = Format::width;
+        if (count != 0 && (first + (count - 1) * stride + 1) * width > data.size()) {
+            throw InternalFault("samples widened from outside their bytes");
+        }
+        const std::uint8_t* p = data.data() + first * width;
+        for (std::size_t k = 0; k < count; ++k) {
+            out[k] = static_cast<double>(Format::value(p + k * stride * width));
+        }
     });
+}
+
+SampleList samples_from_pcm8(std::span<const std::uint8_t> data) {
+    return convert_samples<Pcm8>(data);
 }
 
 SampleList samples_from_pcm16(std::span<const std::uint8_t> data) {
-    return convert_samples<2>(data, [](const std::uint8_t* p) {
-        return static_cast<float>(static_cast<std::int16_t>(load_u16(p))) * (1.0f / 32768.0f);
-    });
+    return convert_samples<Pcm16>(data);
 }
 
 SampleList samples_from_pcm24(std::span<const std::uint8_t> data) {
-    return convert_samples<3>(data, [](const std::uint8_t* p) {
-        std::int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
-        if ((v & 0x800000) != 0) v -= 0x1000000;
-        return static_cast<float>(v) * (1.0f / 8388608.0f);
-    });
+    return convert_samples<Pcm24>(data);
 }
 
 SampleList samples_from_pcm32(std::span<const std::uint8_t> data) {
-    return convert_samples<4>(data, [](const std::uint8_t* p) {
-        return static_cast<float>(static_cast<std::int32_t>(load_u32(p))) * (1.0f / 2147483648.0f);
-    });
+    return convert_samples<Pcm32>(data);
 }
 
 SampleList samples_from_float32(std::span<const std::uint8_t> data) {
-    return convert_samples<4>(
-        data, [](const std::uint8_t* p) { return std::bit_cast<float>(load_u32(p)); });
+    return convert_samples<Float32>(data);
 }
 
 SampleList samples_from_float64(std::span<const std::uint8_t> data) {
-    return convert_samples<8>(data, [](const std::uint8_t* p) {
-        return static_cast<float>(std::bit_cast<double>(load_u64(p)));
-    });
+    return convert_samples<Float64>(data);
 }
 
 }  // namespace chirpex

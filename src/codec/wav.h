@@ -48,6 +48,40 @@ void pcm16_from_samples(std::span<const float> samples, std::uint8_t* out);
 
 Result<WavAudio> read_wav(std::span<const std::uint8_t> bytes);
 
+// The sample formats read_wav accepts.
+enum class SampleFormat { Pcm8, Pcm16, Pcm24, Pcm32, Float32, Float64 };
+
+std::size_t sample_bytes(SampleFormat format);
+
+// What read_wav finds in a file without converting its samples: where they lie and how they
+// are stored.
+struct WavLayout {
+    std::optional<std::string> header;  // the text of the last CHRX chunk
+    std::uint64_t channels = 0;
+    std::uint32_t sample_rate = 0;
+    SampleFormat format = SampleFormat::Pcm16;
+    std::uint64_t data_offset = 0;  // of the last data chunk's body
+    std::uint64_t data_bytes = 0;   // of that body as far as the file holds it
+
+    // Whole samples only: a partial one at the end is ignored.
+    std::uint64_t sample_count() const { return data_bytes / sample_bytes(format); }
+};
+
+// Gives `length` bytes of a file from `offset` on (the walk never asks past the file's end);
+// the bytes stay valid until the next call.
+using ByteRange =
+    std::function<Result<std::span<const std::uint8_t>>(std::uint64_t offset, std::size_t length)>;
+
+// The walk over the chunks of a file of `file_size` bytes that read_wav makes, with its checks
+// and its error texts, reading only the chunk headers, the fmt bodies and the CHRX text.
+// Its own errors are read_wav's; `range`'s pass through.
+Result<WavLayout> read_wav_layout(std::uint64_t file_size, const ByteRange& range);
+
+// out[k] = sample first + k x stride of `data` (the data chunk's bytes), converted as read_wav
+// converts it and widened, for k below count.
+void widen_samples(SampleFormat format, std::span<const std::uint8_t> data, std::size_t first,
+                   std::size_t stride, std::size_t count, double* out);
+
 // False once the first 12 bytes are there and are not "RIFF", a size and "WAVE": read_wav will
 // refuse the input whatever follows.
 bool may_be_wav(std::span<const std::uint8_t> start);

@@ -140,6 +140,12 @@ TEST_F(Program, DecodesWavsWrittenBySox) {
             EXPECT_EQ(d.status, 0) << format << " " << d.err;
             EXPECT_EQ(d.out, "Hi\n") << format << (stereo ? " stereo" : " mono");
             EXPECT_EQ(d.err, "1 frames, 2 chunks, 16 message bits\n") << format;
+            // A pipe cannot be read where it lies: the same file read whole gives the same.
+            args[1] = "/dev/stdin";
+            const testing::ProgramRun piped = run_program(args, wav);
+            EXPECT_EQ(piped.status, d.status) << format << " " << piped.err;
+            EXPECT_EQ(piped.out, d.out) << format;
+            EXPECT_EQ(piped.err, d.err) << format;
         }
     }
 }

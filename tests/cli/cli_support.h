@@ -45,8 +45,12 @@ class ScratchDir : public ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-    ProgramRun run_program(const std::vector<std::string>& args) {
-        std::string command = CHIRPEX_BINARY;
+    // `piped_from`, when given, is the file that reaches the program's standard input through
+    // a pipe.
+    ProgramRun run_program(const std::vector<std::string>& args,
+                           const std::string& piped_from = "") {
+        std::string command = piped_from.empty() ? "" : "cat " + quoted(piped_from) + " | ";
+        command += CHIRPEX_BINARY;
         for (const std::string& arg : args) {
             command += ' ';
             command += quoted(arg);

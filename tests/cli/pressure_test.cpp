@@ -39,6 +39,11 @@ class Pressure : public testing::ScratchDir {
 TEST_F(Pressure, InputsThatCanNeverBeUsedEndAtOnce) {
     testing::spit(path("big.bin"), std::string(17437, 'x'));
     testing::spit(path("fits.bin"), std::string(17436, 'x'));
+    // Sparse files, larger than the memory limit below: only their first bytes decide.
+    testing::spit(path("mz.bin"), "MZ");
+    std::filesystem::resize_file(path("mz.bin"), std::uintmax_t{3} << 30);
+    testing::spit(path("huge.wav"), std::string("RIFF\xff\xff\xff\xffWAVE", 12));
+    std::filesystem::resize_file(path("huge.wav"), std::uintmax_t{5} << 30);
     const struct {
         std::vector<std::string> args;
         std::string err;
@@ -58,6 +63,10 @@ TEST_F(Pressure, InputsThatCanNeverBeUsedEndAtOnce) {
         {{"encode", "--file", "/dev/zero", "--digits", "9", "-o", path("z.wav")},
          "error: digits must be between 2 and 6\n"},
         {{"decode", "/dev/zero"}, "error: not a WAV file\n"},
+        {{"decode", path("mz.bin")}, "error: not a WAV file\n"},
+        {{"decode", path("huge.wav")},
+         "error: " + path("huge.wav") +
+             ": the file is longer than a WAV file can be (4294967303 bytes)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2 % c.args.size()]);

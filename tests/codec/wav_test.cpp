@@ -1,6 +1,7 @@
 #include "codec/wav.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -11,6 +12,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "../test_support.h"
+#include "codec/file_io_os.h"
+#include "codec/wav_file.h"
 
 namespace chirpex {
 namespace {
@@ -331,6 +336,56 @@ ByteList data_b() {
     return chunk("data", {0x00, 0xC0, 0x00, 0xC0, 0x00, 0xC0});
 }
 
+// `file` read through the path that leaves it on disk: the layout walk over the file, then its
+// samples a frame at a time as a decoding worker reads them (here in frames of 3 samples, so
+// that several loads and a short last one are made).
+Result<WavAudio> read_wav_where_it_lies(const ByteList& file) {
+    char name[] = "/tmp/chirpex-wav-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return Error{"no temporary file"};
+    ::close(fd);
+    testing::spit(name, std::string(file.begin(), file.end()));
+    Result<InputFile> opened = InputFile::open(name);
+    ::unlink(name);
+    if (!opened) return std::move(opened).take_error();
+    Result<WavFileSource> source = open_wav_file(std::move(*opened));
+    if (!source) return std::move(source).take_error();
+
+    WavAudio audio;
+    audio.header = source->layout.header;
+    audio.channels = source->layout.channels;
+    audio.sample_rate = source->layout.sample_rate;
+    const std::uint64_t count = source->layout.sample_count();
+    const std::unique_ptr<FrameSamples> frames = source->frames();
+    for (std::uint64_t first = 0; first < count; first += 3) {
+        const std::size_t part =
+            static_cast<std::size_t>(std::min<std::uint64_t>(3, count - first));
+        if (Status loaded = frames->load(first, part); !loaded)
+            return std::move(loaded).take_error();
+        double widened[3];
+        frames->widen(0, 1, part, widened);
+        for (std::size_t k = 0; k < part; ++k)
+            audio.samples.push_back(static_cast<float>(widened[k]));
+    }
+    return audio;
+}
+
+// Both ways of reading give the same result, sample for sample or text for text.
+void expect_same_read(const Result<WavAudio>& whole, const Result<WavAudio>& where_it_lies) {
+    ASSERT_EQ(whole.ok(), where_it_lies.ok()) << (whole.ok() ? where_it_lies : whole).error();
+    if (!whole.ok()) {
+        EXPECT_EQ(where_it_lies.error(), whole.error());
+        return;
+    }
+    EXPECT_EQ(where_it_lies->header, whole->header);
+    EXPECT_EQ(where_it_lies->channels, whole->channels);
+    EXPECT_EQ(where_it_lies->sample_rate, whole->sample_rate);
+    ASSERT_EQ(where_it_lies->samples.size(), whole->samples.size());
+    for (std::size_t i = 0; i < whole->samples.size(); ++i) {
+        EXPECT_TRUE(same_float(where_it_lies->samples[i], whole->samples[i])) << "sample " << i;
+    }
+}
+
 TEST(ReadWav, WalksChunksAsTheyCome) {
     ByteList good = riff({pcm16_fmt(), data_a()});
     ByteList eleven(good.begin(), good.begin() + 11);
@@ -436,6 +491,7 @@ TEST(ReadWav, WalksChunksAsTheyCome) {
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Result<WavAudio> audio = read_wav(c.file);
+        expect_same_read(audio, read_wav_where_it_lies(c.file));
         if (!c.expected) {
             ASSERT_FALSE(audio.ok());
             EXPECT_EQ(audio.error(), c.error);
@@ -462,6 +518,7 @@ TEST(ReadWav, EveryPrefixOfAFileIsHandled) {
         // A copy of exactly this length, so that a sanitizer sees any read beyond it.
         const ByteList prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
         const Result<WavAudio> audio = read_wav(prefix);
+        expect_same_read(audio, read_wav_where_it_lies(prefix));
         if (length < 12) {
             EXPECT_EQ(audio.error(), "not a WAV file");
         } else if (length < 12 + 8 + 16) {
