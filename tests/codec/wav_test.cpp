@@ -252,7 +252,7 @@ TEST(WriteWav, ScalesInSinglePrecision) {
         EXPECT_EQ(written(i), known[i].out);
     }
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << std::hexfloat << samples[i]);
+        SCOPED_TRACE(::testing::Message() << std::hexfloat << samples[i]);
         EXPECT_EQ(written(i), plain_pcm16(samples[i]));
     }
 }
