@@ -14,10 +14,6 @@ std::string zero_padded(std::string text, std::size_t width) {
     return text;
 }
 
-std::uint64_t tones_per_frame(const FramePlan& plan) {
-    return plan.settings.stereo ? 20 : 10;
-}
-
 constexpr float title_text_size = 26.0F;
 
 }  // namespace
