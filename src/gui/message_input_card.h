@@ -25,10 +25,6 @@ void file_input_row(ui::Ui& row, const WindowPlatform* platform,
 
 void encode_button_row(ui::Ui& row, bool enabled, WindowState& state);
 
-// The plan the estimate is made with: the settings checked, then sr, n and m derived as for
-// any encoding.
-Result<FramePlan> estimate_plan(const Settings& settings);
-
 // "{B} bits, {chunks} chunks, {frames} frames, {s} s, about {MB} MB as WAV", counting the
 // end marker in the chunks and only the 16-bit samples in the size.
 std::string estimate_line(std::uint64_t bit_count, const FramePlan& plan);

@@ -138,7 +138,7 @@ bool button(Ui& ui, std::string_view text, bool enabled, std::string_view hover_
         ImGui::SetTooltip("%s", hover.c_str());
         record_text(ui.context, hover_text, {});
     }
-    return pressed && enabled;
+    return pressed;
 }
 
 bool selectable(Ui& ui, std::string_view text, bool selected) {
