@@ -238,6 +238,9 @@ TEST_F(RealWindow, OpensAtItsSizeInItsLookAndIdlesWithoutCpu) {
         {"status bar", 1000, 790, 0x111318},
         {"settings card", 20, 400, 0x1A1D24},
         {"message card", 1194, 200, 0x1A1D24},
+        // The style the library draws with, not only the look the window handed the toolkit.
+        {"selected mode tab", 318, 18, 0x3A5696},
+        {"encode button", 337, 242, 0x232730},
     };
     for (const Spot& s : spots) {
         EXPECT_EQ(shot.at(s.x, s.y), s.colour) << s.what << std::hex << ": " << shot.at(s.x, s.y)

@@ -65,6 +65,9 @@ class UiDriver {
     // As find, but fails the current test (and returns an empty record) when absent.
     ui::WidgetRecord get(std::string_view label, std::optional<ui::WidgetKind> kind = {}) const;
     std::vector<ui::PaintRecord> paints(ui::PaintKind kind) const;
+    // Whether the last frame's draw data fills a triangle of exactly `colour` whose bounding box
+    // holds `point`: what the library itself paints, such as a table's row stripes.
+    bool painted_at(ui::Vec2 point, ui::Color colour) const;
 
     // Input. Each runs the frames it needs; afterwards `last()` is the frame after the release.
     void hover(ui::Vec2 point, int frames = 1);
