@@ -167,6 +167,8 @@ void window_update(WindowState& state, ToolkitContext& context) {
         if (!busy) state.worker.reset();
     }
 
+    // 310 points at every window width: the widest lookup-table row (16 bits and a five-digit
+    // payload) fits, and the cards get all the width that a larger window adds.
     ui::side_panel_left(context, "settings", 310, panel_frame(ui::same_margin(12)),
                         [&](ui::Ui& ui) { settings_panel_body(ui, state); });
     ui::bottom_panel(context, "status", 20, panel_frame({18, 18, 8, 8}),
