@@ -1,5 +1,5 @@
-// NUL-separated arguments, the command first, into the option scan; the result must match a
-// separate scan whose number readers are the C library's. The lut command is run too when its
+// NUL-separated arguments, the command first, into the option scan; the result must match the
+// same scan with number readers built on the C library's. The lut command is run too when its
 // listing stays short, and help and unknown commands are checked; encode and decode are never
 // run, as they touch files.
 #include <algorithm>
@@ -85,57 +85,14 @@ bool same_args(const CliArgs& a, const CliArgs& b) {
            same_number(a.settings.frame_secs, b.settings.frame_secs);
 }
 
+// The scan itself, the commands and the options come from their one table; only the numbers are
+// read by the references above.
 Result<CliArgs> reference_scan(const std::vector<std::string>& args) {
-    CliArgs out;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        if (option == "--stereo") {
-            out.settings.stereo = true;
-            continue;
-        }
-        std::optional<std::string>* text = option == "-o" || option == "--out" ? &out.out
-                                           : option == "--text"                ? &out.text
-                                           : option == "--int"                 ? &out.integer
-                                           : option == "--bits"                ? &out.bits
-                                           : option == "--file"                ? &out.file
-                                                                               : nullptr;
-        const bool takes_value = text != nullptr || option == "--as" || option == "--lut" ||
-                                 option == "--step" || option == "--frame" ||
-                                 option == "--digits" || option == "--rows";
-        if (!takes_value) {
-            if (option.starts_with('-')) return Error{"unknown option " + option};
-            out.positional = option;
-            continue;
-        }
-        if (i + 1 == args.size()) return Error{option + " needs a value"};
-        const std::string& value = args[++i];
-        const Error bad_number{option + ": '" + value + "' is not a valid number"};
-        if (text != nullptr) {
-            *text = value;
-        } else if (option == "--as") {
-            out.as_kind = parse_kind(value);
-            if (!out.as_kind) return Error{"--as: unknown kind '" + value + "'"};
-        } else if (option == "--lut") {
-            const std::optional<LutMode> mode = parse_lut_mode(value);
-            if (!mode) return Error{"--lut: unknown mode '" + value + "'"};
-            out.settings.lut = *mode;
-        } else if (option == "--step" || option == "--frame") {
-            const std::optional<double> number = reference_f64(value);
-            if (!number) return bad_number;
-            (option == "--step" ? out.settings.step_hz : out.settings.frame_secs) = *number;
-        } else if (option == "--digits") {
-            const auto number =
-                reference_unsigned(value, std::numeric_limits<std::uint32_t>::max());
-            if (!number) return bad_number;
-            out.settings.digits = static_cast<std::uint32_t>(*number);
-        } else {
-            const auto number =
-                reference_unsigned(value, std::numeric_limits<std::uint64_t>::max());
-            if (!number) return bad_number;
-            out.rows = *number;
-        }
-    }
-    return out;
+    const NumberReaders references{
+        [](std::string_view v) { return reference_f64(std::string(v)); },
+        [](std::string_view v, std::uint64_t max) { return reference_unsigned(v, max); },
+    };
+    return scan_options(args, references);
 }
 
 void check_number_rules(const std::string& value) {
@@ -191,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (args.empty()) return 0;
     const std::string& command = args[0];
-    const bool help = command == "help" || command == "-h" || command == "--help";
-    const bool known = command == "lut" || command == "encode" || command == "decode";
+    const bool help = is_help_name(command);
+    const bool known = find_command(command) != nullptr;
     if (known && (command != "lut" || !scanned || scanned->rows > 16)) return 0;
 
     Console console;

@@ -6,14 +6,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
 
-# Every suite labelled `threads` (tests/CMakeLists.txt) under ThreadSanitizer. The whole tree is
-# built because a labelled suite may sit in any test executable; test discovery runs the test
-# binaries during the build, so the options apply there too.
+# Every test again under ThreadSanitizer but those labelled `no_tsan` (tests/CMakeLists.txt names
+# them). Test discovery runs the test binaries during the build, so the options apply there too.
 tsan="$root/build-tsan"
 export TSAN_OPTIONS="halt_on_error=1"
 cmake -S "$root" -B "$tsan" -G Ninja -DCHIRPEX_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$tsan" -j"$(nproc)"
-ctest --test-dir "$tsan" --output-on-failure -j"$(nproc)" -L threads --no-tests=error
+ctest --test-dir "$tsan" --output-on-failure -j"$(nproc)" -LE no_tsan --no-tests=error
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short
 # run of every fuzz target (scripts/fuzz.sh N runs them longer).

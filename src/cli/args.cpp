@@ -21,57 +21,86 @@ Error not_a_number(const std::string& option, const std::string& value) {
 
 }  // namespace
 
+const OptionSpec* find_option(std::string_view name) {
+    for (const OptionSpec& option : kOptions) {
+        if (option.name == name) return &option;
+    }
+    return nullptr;
+}
+
 Result<CliArgs> scan_options(const std::vector<std::string>& args) {
+    return scan_options(args, NumberReaders{parse_f64, parse_unsigned});
+}
+
+Result<CliArgs> scan_options(const std::vector<std::string>& args, const NumberReaders& readers) {
     CliArgs parsed;
     for (std::size_t pos = 1; pos < args.size(); ++pos) {
         const std::string& arg = args[pos];
-        std::optional<std::string>* text_field = nullptr;
-        if (arg == "-o" || arg == "--out") {
-            text_field = &parsed.out;
-        } else if (arg == "--text") {
-            text_field = &parsed.text;
-        } else if (arg == "--int") {
-            text_field = &parsed.integer;
-        } else if (arg == "--bits") {
-            text_field = &parsed.bits;
-        } else if (arg == "--file") {
-            text_field = &parsed.file;
-        } else if (arg == "--stereo") {
-            parsed.settings.stereo = true;
-            continue;
-        } else if (arg != "--as" && arg != "--lut" && arg != "--step" && arg != "--frame" &&
-                   arg != "--digits" && arg != "--rows") {
+        const OptionSpec* option = find_option(arg);
+        if (option == nullptr) {
             if (!arg.empty() && arg[0] == '-') return Error{"unknown option " + arg};
             parsed.positional = arg;
+            continue;
+        }
+        // The one option without a value.
+        if (option->field == OptionField::Stereo) {
+            parsed.settings.stereo = true;
             continue;
         }
 
         Result<std::string> value = option_value(args, pos, arg);
         if (!value) return std::move(value).take_error();
         const std::string& v = *value;
-        if (text_field != nullptr) {
-            *text_field = v;
-        } else if (arg == "--as") {
-            parsed.as_kind = parse_kind(v);
-            if (!parsed.as_kind) return Error{"--as: unknown kind '" + v + "'"};
-        } else if (arg == "--lut") {
-            const std::optional<LutMode> mode = parse_lut_mode(v);
-            if (!mode) return Error{"--lut: unknown mode '" + v + "'"};
-            parsed.settings.lut = *mode;
-        } else if (arg == "--step" || arg == "--frame") {
-            const std::optional<double> number = parse_f64(v);
-            if (!number) return not_a_number(arg, v);
-            (arg == "--step" ? parsed.settings.step_hz : parsed.settings.frame_secs) = *number;
-        } else if (arg == "--digits") {
-            const std::optional<std::uint64_t> number =
-                parse_unsigned(v, std::numeric_limits<std::uint32_t>::max());
-            if (!number) return not_a_number(arg, v);
-            parsed.settings.digits = static_cast<std::uint32_t>(*number);
-        } else {  // --rows
-            const std::optional<std::uint64_t> number =
-                parse_unsigned(v, std::numeric_limits<std::uint64_t>::max());
-            if (!number) return not_a_number(arg, v);
-            parsed.rows = *number;
+        switch (option->field) {
+            case OptionField::Out:
+                parsed.out = v;
+                break;
+            case OptionField::Text:
+                parsed.text = v;
+                break;
+            case OptionField::Integer:
+                parsed.integer = v;
+                break;
+            case OptionField::Bits:
+                parsed.bits = v;
+                break;
+            case OptionField::File:
+                parsed.file = v;
+                break;
+            case OptionField::As:
+                parsed.as_kind = parse_kind(v);
+                if (!parsed.as_kind) return Error{"--as: unknown kind '" + v + "'"};
+                break;
+            case OptionField::Lut: {
+                const std::optional<LutMode> mode = parse_lut_mode(v);
+                if (!mode) return Error{"--lut: unknown mode '" + v + "'"};
+                parsed.settings.lut = *mode;
+                break;
+            }
+            case OptionField::Step:
+            case OptionField::Frame: {
+                const std::optional<double> number = readers.decimal(v);
+                if (!number) return not_a_number(arg, v);
+                (option->field == OptionField::Step ? parsed.settings.step_hz
+                                                    : parsed.settings.frame_secs) = *number;
+                break;
+            }
+            case OptionField::Digits: {
+                const std::optional<std::uint64_t> number =
+                    readers.count(v, std::numeric_limits<std::uint32_t>::max());
+                if (!number) return not_a_number(arg, v);
+                parsed.settings.digits = static_cast<std::uint32_t>(*number);
+                break;
+            }
+            case OptionField::Rows: {
+                const std::optional<std::uint64_t> number =
+                    readers.count(v, std::numeric_limits<std::uint64_t>::max());
+                if (!number) return not_a_number(arg, v);
+                parsed.rows = *number;
+                break;
+            }
+            case OptionField::Stereo:
+                break;  // taken above
         }
     }
     return parsed;

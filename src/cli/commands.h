@@ -1,6 +1,7 @@
 // The command line: help, the option scan and the dispatch to the commands.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,25 @@ Status run_command_line(const std::vector<std::string>& args, Console& console);
 Status lut_command(const CliArgs& args, Console& console);
 Status encode_command(const CliArgs& args, Console& console);
 Status decode_command(const CliArgs& args, Console& console);
+
+// The names that print kUsageText instead of running a command.
+inline constexpr std::array<std::string_view, 3> kHelpNames = {"help", "-h", "--help"};
+
+struct CommandSpec {
+    std::string_view name;
+    Status (*run)(const CliArgs& args, Console& console);
+};
+
+// Every command, each run once its options have been scanned.
+inline constexpr std::array kCommands = {
+    CommandSpec{"lut", lut_command},
+    CommandSpec{"encode", encode_command},
+    CommandSpec{"decode", decode_command},
+};
+
+bool is_help_name(std::string_view name);
+// The entry of kCommands named `name`, or null.
+const CommandSpec* find_command(std::string_view name);
 
 // "{failure} ({count} raw bits decoded)"
 std::string with_raw_bit_count(const std::string& failure, std::uint64_t raw_bits);

@@ -1,4 +1,3 @@
-#include <cmath>
 #include <optional>
 
 #include "codec/bits.h"
@@ -92,14 +91,13 @@ Status encode_command(const CliArgs& args, Console& console) {
 
     const double seconds = (static_cast<double>(plan->n) / static_cast<double>(plan->sr)) *
                            static_cast<double>(framed.frames.size());
-    const auto top_tone = static_cast<std::uint32_t>(std::pow(10.0, args.settings.digits) - 1);
     console.err += std::to_string(framed.message_bits) + " bits -> " +
                    std::to_string(framed.chunks.size()) + " chunks of " +
                    std::to_string(plan->table.chunk_bits) + " bits -> " +
                    std::to_string(framed.frames.size()) + " frames, " + format_fixed(seconds, 1) +
                    " s, " + std::to_string(plan->sr) + " Hz sample rate, top tone " +
-                   format_fixed(tone_hz(*plan, top_tone), 1) + " Hz\nwrote " + *args.out + " (" +
-                   std::to_string(*wav_bytes) + " bytes)\n";
+                   format_fixed(tone_hz(*plan, top_tone(*plan)), 1) + " Hz\nwrote " + *args.out +
+                   " (" + std::to_string(*wav_bytes) + " bytes)\n";
     return {};
 }
 

@@ -9,14 +9,16 @@
 #include <optional>
 
 #include "fault.h"
+#include "framing.h"
 #include "lut.h"
 
 namespace chirpex {
 
 namespace {
 
+// Synthesis puts a tone's amplitude half on its bin and half on the mirror bin, but all of it
+// on bin 0, which has no mirror: halved, tone 0 reads as loud as every other tone.
 constexpr double kBinZeroFactor = 0.5;
-constexpr std::uint32_t kSlotsPerChannel = 10;
 
 // The payload of one slot whose bin sounds loudest; the lowest payload wins ties and a value
 // that is not a number never wins.

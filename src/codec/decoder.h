@@ -18,7 +18,11 @@
 
 namespace chirpex {
 
+// A clean tone reads 1.0 and a slot with no tone of its own reads only the leakage of the
+// others, far below; 0.3 lies between with room for noise and the 16-bit rounding on both sides.
 inline constexpr double kPresenceThreshold = 0.3;
+// The encoder's tones read near 1.0 in the loudest slot; a file whose loudest reads under a
+// twentieth of that carries none of them, and dividing by it would make noise look like tones.
 inline constexpr double kSilenceThreshold = 0.05;
 
 // The loudest payload of one slot of one channel of a frame.

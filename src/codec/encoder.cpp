@@ -16,10 +16,12 @@ namespace chirpex {
 
 namespace {
 
+// Multiples of 1 / phi (phi the golden ratio) taken modulo 1 spread over a turn more evenly than
+// those of any other step, so the ten slots' phases never bunch; the channel offset, 1 - 1 / phi,
+// starts the second channel's phases one slot back on the same spread.
 constexpr double kPhaseStepPerSlot = 0.6180339887498949;
 constexpr double kPhaseOffsetPerChannel = 0.38196601125;
 constexpr double kFullTurn = 6.283185307179586;
-constexpr std::uint64_t kSlotsPerChannel = 10;
 
 // Start phase of a tone: fixed by its slot and channel so that the tones of a frame do not all
 // peak together.
@@ -40,28 +42,6 @@ std::string too_long_text(const FramePlan& plan, std::uint64_t frames) {
 // Frames that each worker may have made ahead of the writer: enough that none waits for
 // another's slow frame, few enough that the held data stays a small part of the file.
 constexpr std::size_t kFramesAheadPerWorker = 3;
-
-void store_u32(std::uint8_t* p, std::uint32_t v) {
-    for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(v >> (8 * b));
-}
-
-// The head of a file without samples differs from the full file's only in the RIFF size at
-// byte 4 and the data size that ends it, so the WAV writer's own head is taken and those set.
-Result<ByteList> wav_head_for(const FramePlan& plan, std::string_view kind,
-                              std::uint64_t sample_count, std::uint64_t file_size) {
-    ByteList head;
-    const ByteSink keep = [&head](std::span<const std::uint8_t> bytes) -> Status {
-        head.insert(head.end(), bytes.begin(), bytes.end());
-        return {};
-    };
-    if (Result<std::uint64_t> made = stream_wav_with_header(plan, {}, kind, keep); !made) {
-        return std::move(made).take_error();
-    }
-    if (head.size() < 8) throw InternalFault("a WAV head without its sizes");
-    store_u32(head.data() + 4, static_cast<std::uint32_t>(file_size - 8));
-    store_u32(head.data() + head.size() - 4, static_cast<std::uint32_t>(2 * sample_count));
-    return head;
-}
 
 using PcmList = std::vector<std::uint8_t, LargeAllocator<std::uint8_t>>;
 
@@ -136,7 +116,7 @@ void synthesize_frame(const FramePlan& plan, const RealFftPlan& transform, RealB
 
 std::uint64_t max_message_bits(const FramePlan& plan) {
     const std::uint64_t frames = kMaxEncodedSamples / (plan.n * plan.channels());
-    return frames * kSlotsPerChannel * plan.channels() * plan.table.chunk_bits - 1;
+    return frames * tones_per_frame(plan) * plan.table.chunk_bits - 1;
 }
 
 Status check_frame_count(const FramePlan& plan, std::uint64_t frames) {
@@ -189,14 +169,13 @@ Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
     const std::uint64_t frame_samples = plan.n * plan.channels();
     const std::size_t count = frames.size();
     const std::uint64_t sample_count = count * frame_samples;
-    const std::optional<std::uint64_t> file_size =
-        wav_file_size(header_text(plan, kind).size(), sample_count);
-    if (!file_size) return Error{"the audio is larger than a WAV file can hold (4 GiB)"};
-    Result<ByteList> head = wav_head_for(plan, kind, sample_count, *file_size);
+    Result<ByteList> head = write_wav_head(plan.sr, static_cast<std::uint16_t>(plan.channels()),
+                                           sample_count, header_text(plan, kind));
     if (!head) return std::move(head).take_error();
+    const std::uint64_t file_size = head->size() + 2 * sample_count;
     // The head goes first, so that a file that cannot be made costs no synthesis.
     if (Status given = sink(*head); !given) return std::move(given).take_error();
-    if (count == 0) return *file_size;
+    if (count == 0) return file_size;
 
     workers = std::max<std::size_t>(workers, 1);
     const std::size_t slots = std::min(count, workers * kFramesAheadPerWorker);
@@ -279,7 +258,7 @@ Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
         throw std::bad_alloc();
     }
     if (!status) return std::move(status).take_error();
-    return *file_size;
+    return file_size;
 }
 
 }  // namespace chirpex

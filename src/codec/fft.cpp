@@ -76,63 +76,13 @@ ComplexBuffer::~ComplexBuffer() {
     release_large(data_, size_ * sizeof(Complex));
 }
 
-FftPlan::FftPlan(std::uint64_t n, FftDirection direction) : n_(n), direction_(direction) {
+RealFftPlan::RealFftPlan(std::uint64_t n, FftDirection direction) : n_(n), direction_(direction) {
     if (n == 0 || n > static_cast<std::uint64_t>(INT_MAX)) {
         throw InternalFault("transform length outside the planner's range");
     }
     // Planned in place on memory from the same allocator as every ComplexBuffer, so the plan's
     // alignment assumptions hold for all of them. Estimating neither reads nor writes the
     // array, so it is left untouched, and takes milliseconds where measuring would take seconds.
-    const std::unique_ptr<fftw_complex, decltype(&fftw_free)> probe(
-        fftw_alloc_complex(static_cast<std::size_t>(n)), &fftw_free);
-    if (!probe) throw std::bad_alloc();
-    const int sign = direction == FftDirection::Forward ? FFTW_FORWARD : FFTW_BACKWARD;
-    {
-        const std::lock_guard lock(planner_mutex());
-        plan_ =
-            fftw_plan_dft_1d(static_cast<int>(n), probe.get(), probe.get(), sign, FFTW_ESTIMATE);
-    }
-    if (plan_ == nullptr) throw InternalFault("the transform could not be planned");
-}
-
-FftPlan::FftPlan(FftPlan&& other) noexcept
-    : plan_(std::exchange(other.plan_, nullptr)),
-      n_(std::exchange(other.n_, 0)),
-      direction_(other.direction_) {}
-
-FftPlan& FftPlan::operator=(FftPlan&& other) noexcept {
-    if (this != &other) {
-        release();
-        plan_ = std::exchange(other.plan_, nullptr);
-        n_ = std::exchange(other.n_, 0);
-        direction_ = other.direction_;
-    }
-    return *this;
-}
-
-FftPlan::~FftPlan() {
-    release();
-}
-
-void FftPlan::release() noexcept {
-    if (plan_ == nullptr) return;
-    const std::lock_guard lock(planner_mutex());
-    fftw_destroy_plan(plan_);
-    plan_ = nullptr;
-}
-
-void FftPlan::run(ComplexBuffer& buffer, ComplexBuffer& /*scratch*/) const {
-    if (plan_ == nullptr || buffer.size() != n_) {
-        throw InternalFault("transform run on a buffer of the wrong length");
-    }
-    fftw_execute_dft(plan_, as_fftw(buffer.data()), as_fftw(buffer.data()));
-}
-
-RealFftPlan::RealFftPlan(std::uint64_t n, FftDirection direction) : n_(n), direction_(direction) {
-    if (n == 0 || n > static_cast<std::uint64_t>(INT_MAX)) {
-        throw InternalFault("transform length outside the planner's range");
-    }
-    // In place, on a probe from the library's allocator, as FftPlan does.
     const std::size_t bins = static_cast<std::size_t>(n / 2 + 1);
     const std::unique_ptr<fftw_complex, decltype(&fftw_free)> probe(fftw_alloc_complex(bins),
                                                                     &fftw_free);

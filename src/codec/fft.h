@@ -1,5 +1,5 @@
-// 64-bit Fourier transforms of any length, complex or of real signals, planned once and then
-// run in place from several threads at once, each on its own buffer.
+// 64-bit Fourier transforms of real signals of any length, planned once and then run in place
+// from several threads at once, each on its own buffer.
 #pragma once
 
 #include <complex>
@@ -40,33 +40,6 @@ class ComplexBuffer {
 
 enum class FftDirection { Forward, Inverse };
 
-// One planned transform of length n. Planning and release are serialised inside; running is
-// safe from any number of threads at once on separate buffers. Move-only.
-class FftPlan {
-  public:
-    // Throws InternalFault when the transform cannot be planned.
-    FftPlan(std::uint64_t n, FftDirection direction);
-    FftPlan(FftPlan&& other) noexcept;
-    FftPlan& operator=(FftPlan&& other) noexcept;
-    FftPlan(const FftPlan&) = delete;
-    FftPlan& operator=(const FftPlan&) = delete;
-    ~FftPlan();
-
-    std::uint64_t size() const { return n_; }
-    FftDirection direction() const { return direction_; }
-    // The scratch length the transform needs to run in place on n values.
-    std::size_t scratch_length() const { return 0; }
-    // Transforms `buffer` (n values) in place, unnormalised.
-    void run(ComplexBuffer& buffer, ComplexBuffer& scratch) const;
-
-  private:
-    void release() noexcept;
-
-    fftw_plan_s* plan_ = nullptr;
-    std::uint64_t n_ = 0;
-    FftDirection direction_ = FftDirection::Forward;
-};
-
 // n real values and the first n / 2 + 1 values of their spectrum in one block, as the real
 // transforms take them in place: the reals fill the start of the block. Zeroed when made.
 class RealBuffer {
@@ -91,7 +64,8 @@ class RealBuffer {
 // bins of the n reals; Inverse gives the reals of the whole conjugate-symmetric spectrum from
 // them, the imaginary parts of bin 0 and (n even) bin n / 2 ignored, and overwrites the
 // spectrum. Both match the complex transform of the same values, unnormalised, for half the
-// work. Thread safety as FftPlan's. Move-only.
+// work. Planning and release are serialised inside; running is safe from any number of threads
+// at once on separate buffers. Move-only.
 class RealFftPlan {
   public:
     // Throws InternalFault when the transform cannot be planned.

@@ -2,6 +2,25 @@
 
 namespace chirpex {
 
+std::uint64_t tones_per_frame(const FramePlan& plan) {
+    return kSlotsPerChannel * plan.channels();
+}
+
+std::uint64_t chunk_count(const FramePlan& plan, std::uint64_t message_bits) {
+    // ceil((B + 1) / c) without the sum that could wrap.
+    return message_bits / plan.table.chunk_bits + 1;
+}
+
+std::uint64_t frame_count(const FramePlan& plan, std::uint64_t message_bits) {
+    const std::uint64_t chunks = chunk_count(plan, message_bits);
+    const std::uint64_t per_frame = tones_per_frame(plan);
+    return (chunks + per_frame - 1) / per_frame;
+}
+
+std::uint32_t top_tone(const FramePlan& plan) {
+    return kSlotsPerChannel * plan.table.payload_count - 1;
+}
+
 BitList add_end_marker(const BitList& bits, std::uint32_t chunk_bits) {
     const std::size_t marked = bits.size() + 1;
     const std::size_t length = (marked + chunk_bits - 1) / chunk_bits * chunk_bits;
@@ -29,9 +48,10 @@ ToneFrame frame_tone_records(std::span<const std::uint32_t> chunks, const Lookup
     ToneFrame records;
     records.reserve(chunks.size());
     for (std::size_t k = 0; k < chunks.size(); ++k) {
-        const auto slot = static_cast<std::uint32_t>(k % 10);
+        const auto slot = static_cast<std::uint32_t>(k % kSlotsPerChannel);
         const std::uint32_t payload = payload_for_chunk(table, chunks[k]);
-        records.push_back({k / 10, slot, chunks[k], payload, payload + slot * table.payload_count});
+        records.push_back(
+            {k / kSlotsPerChannel, slot, chunks[k], payload, payload + slot * table.payload_count});
     }
     return records;
 }
@@ -60,8 +80,7 @@ FramedMessage frame_message(const FramePlan& plan, const BitList& bits) {
     FramedMessage framed;
     framed.framed_bits = add_end_marker(bits, c);
     framed.chunks = bits_to_chunks(framed.framed_bits, c);
-    framed.frames =
-        tone_records_per_frame(framed.chunks, plan.settings.stereo ? 20 : 10, plan.table);
+    framed.frames = tone_records_per_frame(framed.chunks, tones_per_frame(plan), plan.table);
     framed.message_bits = bits.size();
     return framed;
 }

@@ -10,6 +10,20 @@
 
 namespace chirpex {
 
+// Each channel of a frame sends one tone in each of its ten slots; slot s holds the tone numbers
+// s * A to s * A + A - 1, A the payload count, so the slots together span 0 to 10^D - 1.
+inline constexpr std::uint32_t kSlotsPerChannel = 10;
+
+// The chunks one frame carries, every channel counted.
+std::uint64_t tones_per_frame(const FramePlan& plan);
+// The chunks a message of `message_bits` bits becomes: its bits and the end marker, the last
+// chunk filled with zeros.
+std::uint64_t chunk_count(const FramePlan& plan, std::uint64_t message_bits);
+// The frames those chunks fill, the last one possibly short.
+std::uint64_t frame_count(const FramePlan& plan, std::uint64_t message_bits);
+// The highest tone number, 10^D - 1, in the top slot.
+std::uint32_t top_tone(const FramePlan& plan);
+
 struct ToneRecord {
     std::uint64_t channel = 0;
     std::uint32_t slot = 0;

@@ -14,9 +14,20 @@ std::uint64_t pow10(std::uint32_t exponent) {
     return value;
 }
 
+std::string zero_padded(std::uint32_t value, std::size_t width) {
+    std::string text = std::to_string(value);
+    if (text.size() < width) text.insert(0, width - text.size(), '0');
+    return text;
+}
+
 }  // namespace
 
 PlanParameters derive_plan_parameters(const Settings& s) {
+    // The rate is a whole number of kHz, which every player and converter takes; 2.5 times the
+    // top tone keeps it clear of the Nyquist limit with room to spare; 8000 Hz is the lowest
+    // rate that common audio software accepts. The steps stay in this order and in doubles:
+    // another order rounds differently, can move k across a whole number, and a file without a
+    // header would then no longer decode with the settings that wrote it.
     const double k = std::ceil(
         (((std::pow(10.0, static_cast<double>(s.digits)) + -1.0) * s.step_hz) * 2.5) / 1000.0);
     const std::uint32_t khz = saturate_u32(k);
@@ -59,9 +70,20 @@ double tone_hz(const FramePlan& plan, std::uint32_t tone) {
 }
 
 std::string format_tone_number(const FramePlan& plan, std::uint32_t tone) {
-    std::string text = std::to_string(tone);
-    if (text.size() < plan.settings.digits) text.insert(0, plan.settings.digits - text.size(), '0');
-    return text;
+    return zero_padded(tone, plan.settings.digits);
+}
+
+std::string format_chunk(const FramePlan& plan, std::uint32_t chunk) {
+    const std::uint32_t count = plan.table.chunk_bits;
+    std::string digits(count, '0');
+    for (std::uint32_t i = 0; i < count && i < 32; ++i) {
+        if ((chunk >> i) & 1U) digits[count - 1 - i] = '1';
+    }
+    return digits;
+}
+
+std::string format_payload(const FramePlan& plan, std::uint32_t payload) {
+    return zero_padded(payload, plan.settings.digits - 1);
 }
 
 }  // namespace chirpex

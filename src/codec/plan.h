@@ -39,5 +39,9 @@ Result<FramePlan> plan_with(const Settings& settings, std::uint32_t sr, std::uin
 
 double tone_hz(const FramePlan& plan, std::uint32_t tone);
 std::string format_tone_number(const FramePlan& plan, std::uint32_t tone);
+// A chunk as the table shows it: its chunk_bits binary digits, the most significant first.
+std::string format_chunk(const FramePlan& plan, std::uint32_t chunk);
+// A payload as the table shows it: the D - 1 decimal digits it spans, zeros in front.
+std::string format_payload(const FramePlan& plan, std::uint32_t payload);
 
 }  // namespace chirpex

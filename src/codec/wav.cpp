@@ -232,6 +232,13 @@ std::optional<std::uint64_t> wav_file_size(std::uint64_t header_bytes, std::uint
     return riff_size + 8;
 }
 
+Result<ByteList> write_wav_head(std::uint32_t sample_rate, std::uint16_t channels,
+                                std::uint64_t sample_count, std::string_view header_text) {
+    const std::optional<std::uint64_t> file_size = wav_file_size(header_text.size(), sample_count);
+    if (!file_size) return Error{"the audio is larger than a WAV file can hold (4 GiB)"};
+    return wav_head(sample_rate, channels, *file_size, sample_count, header_text);
+}
+
 void pcm16_from_samples(std::span<const float> samples, std::uint8_t* out) {
     const float* in = samples.data();
     const std::size_t count = samples.size();

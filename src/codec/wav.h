@@ -43,6 +43,12 @@ Result<std::uint64_t> stream_wav(std::uint32_t sample_rate, std::uint16_t channe
                                  std::span<const float> samples, std::string_view header_text,
                                  const ByteSink& sink);
 
+// The bytes that stream_wav hands on before the samples of a file of `sample_count` samples:
+// the whole file when there are none. Fails as stream_wav does. For a writer that makes the
+// samples itself and hands them on after the head.
+Result<ByteList> write_wav_head(std::uint32_t sample_rate, std::uint16_t channels,
+                                std::uint64_t sample_count, std::string_view header_text);
+
 // Each sample as the file's signed 16-bit little-endian value: 2 bytes a sample into `out`.
 void pcm16_from_samples(std::span<const float> samples, std::uint8_t* out);
 

@@ -15,8 +15,4 @@ std::size_t worker_count(std::size_t frames, unsigned processors) {
     return std::min(std::max<std::size_t>(frames, 1), std::max<std::size_t>(p - 1, 1));
 }
 
-WorkerBuffers worker_buffers(const FftPlan& transform, std::uint64_t n) {
-    return {ComplexBuffer(static_cast<std::size_t>(n)), ComplexBuffer(transform.scratch_length())};
-}
-
 }  // namespace chirpex

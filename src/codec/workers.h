@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "fault.h"
-#include "fft.h"
 
 namespace chirpex {
 
@@ -24,14 +23,6 @@ using ProgressCounter = std::atomic<std::uint64_t>;
 // W = min(max(frames, 1), max(P - 1, 1)) with P the processor count, a count of 0 taken as 1.
 std::size_t worker_count(std::size_t frames);
 std::size_t worker_count(std::size_t frames, unsigned processors);
-
-// One worker's transform memory, made before its first frame and reused for every frame.
-struct WorkerBuffers {
-    ComplexBuffer buffer;
-    ComplexBuffer scratch;
-};
-
-WorkerBuffers worker_buffers(const FftPlan& transform, std::uint64_t n);
 
 // A worker's (frame index, frame result) pairs, in ascending frame index.
 template <class R>

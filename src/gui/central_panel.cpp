@@ -75,7 +75,7 @@ void binary_to_audio(ui::Ui& ui, WindowState& state, bool busy) {
 
 ui::Frame card_frame() {
     ui::Frame frame;
-    frame.fill = ui::rgb(0x1A1D24);
+    frame.fill = card_fill;
     frame.inner_margin = ui::same_margin(16);
     frame.corner_radius = 14;
     return frame;

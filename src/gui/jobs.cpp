@@ -17,8 +17,6 @@ namespace chirpex {
 
 namespace {
 
-constexpr std::uint64_t kTonesPerChannel = 10;
-
 Result<BitList> current_input_bits(const WindowState& state) {
     switch (state.input_kind) {
         case MessageKind::Text:
@@ -43,14 +41,6 @@ std::string format_mismatch_text(const WavAudio& audio, const FramePlan& plan) {
 }
 
 }  // namespace
-
-std::uint64_t encoded_frame_count(const FramePlan& plan, std::uint64_t bit_count) {
-    const std::uint64_t chunk_bits = plan.table.chunk_bits;
-    // The + 1 is the end marker that framing adds.
-    const std::uint64_t chunks = bit_count / chunk_bits + 1;
-    const std::uint64_t per_frame = kTonesPerChannel * plan.channels();
-    return std::max<std::uint64_t>((chunks + per_frame - 1) / per_frame, 1);
-}
 
 std::uint64_t decoded_frame_count(const FramePlan& plan, std::uint64_t sample_count) {
     return std::max<std::uint64_t>(sample_count / (plan.n * plan.channels()), 1);
@@ -81,7 +71,7 @@ void encoding_start(WindowState& state) {
                   .progress = std::make_shared<ProgressCounter>(0),
                   .context = state.context,
                   .kind = state.input_kind};
-    const std::uint64_t total = encoded_frame_count(job.plan, job.bits.size());
+    const std::uint64_t total = frame_count(job.plan, job.bits.size());
     Worker worker{.receiver = job.sender.get_future(),
                   .progress = job.progress,
                   .label = "Encoding",

@@ -61,9 +61,6 @@ struct DecodeJob {
 void encode_job(EncodeJob job);
 void decode_job(DecodeJob job);
 
-// The frames that frame_message makes of `bit_count` message bits under `plan`, at least 1.
-std::uint64_t encoded_frame_count(const FramePlan& plan, std::uint64_t bit_count);
-
 // The frames that decode_samples analyses in `sample_count` interleaved samples, at least 1.
 std::uint64_t decoded_frame_count(const FramePlan& plan, std::uint64_t sample_count);
 

@@ -1,22 +1,13 @@
-// The window's label looks, its shared colours and its number text.
+// The window's label looks and its number text.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "gui/look.h"
 #include "gui/toolkit/toolkit.h"
 
 namespace chirpex {
-
-inline constexpr ui::Color muted_colour = ui::rgb(0x8A92A0);
-inline constexpr ui::Color failure_colour = ui::rgb(0xF07878);
-inline constexpr ui::Color bit_count_colour = ui::rgb(0x84CDA0);
-inline constexpr ui::Color left_colour = ui::rgb(0x7CA4FF);
-inline constexpr ui::Color right_colour = ui::rgb(0xFFA07A);
-inline constexpr ui::Color text_colour = ui::rgb(0xDDE1E9);
-
-inline constexpr float small_text_size = 12.5F;
-inline constexpr float heading_text_size = 17.0F;
 
 // Muted colour, body size, proportional.
 void muted_label(ui::Ui& ui, std::string_view text);

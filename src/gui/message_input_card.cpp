@@ -1,6 +1,7 @@
 #include "gui/message_input_card.h"
 
 #include "codec/file_io.h"
+#include "codec/framing.h"
 #include "codec/text.h"
 #include "gui/jobs.h"
 #include "gui/labels.h"
@@ -8,8 +9,6 @@
 namespace chirpex {
 
 namespace {
-
-constexpr float bits_editor_text_size = 13.0F;
 
 // Paths are bytes; what is not UTF-8 in them is shown as U+FFFD.
 std::string path_text(const std::filesystem::path& path) {
@@ -48,7 +47,7 @@ bool input_editor(ui::Ui& ui, WindowState& state) {
                 ui, state.bits_text,
                 editor_options(
                     "0 and 1, any length", 4,
-                    ui::TextStyle{std::nullopt, bits_editor_text_size, ui::Family::Monospace}));
+                    ui::TextStyle{std::nullopt, editor_text_size, ui::Family::Monospace}));
         case MessageKind::File: {
             bool changed = false;
             ui::row(ui, [&](ui::Ui& row) {
@@ -69,7 +68,7 @@ void message_input_card(ui::Ui& ui, WindowState& state, bool busy) {
     if (input_editor(ui, state)) recompute_input_bits(state);
     ui::space(ui, 4);
 
-    const Result<FramePlan> plan = estimate_plan(state.settings);
+    const Result<FramePlan> plan = plan_for_settings(state.settings);
     if (!state.input_bits) {
         ui::label(ui, state.input_bits.error(), ui::TextStyle{failure_colour});
     } else if (plan) {
@@ -120,17 +119,9 @@ void encode_button_row(ui::Ui& row, bool enabled, WindowState& state) {
 
 }  // namespace
 
-Result<FramePlan> estimate_plan(const Settings& settings) {
-    if (Status valid = validate_settings(settings); !valid) return std::move(valid).take_error();
-    const PlanParameters p = derive_plan_parameters(settings);
-    return plan_with(settings, p.sr, p.n, p.m);
-}
-
 std::string estimate_line(std::uint64_t bit_count, const FramePlan& plan) {
-    const std::uint64_t c = plan.table.chunk_bits;
-    const std::uint64_t per = plan.settings.stereo ? 20 : 10;
-    const std::uint64_t chunks = bit_count / c + 1;  // ceil((B + 1) / c) without overflow
-    const std::uint64_t frames = (chunks + per - 1) / per;
+    const std::uint64_t chunks = chunk_count(plan, bit_count);
+    const std::uint64_t frames = frame_count(plan, bit_count);
     const double n = static_cast<double>(plan.n);
     const double f = static_cast<double>(frames);
     const double seconds = (n / static_cast<double>(plan.sr)) * f;

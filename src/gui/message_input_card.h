@@ -15,9 +15,6 @@ namespace chirpex {
 // `busy`: a background job runs, so no encoding may start.
 void message_input_card(ui::Ui& ui, WindowState& state, bool busy);
 
-// The plan the estimate is made with: the settings checked, then sr, n and m derived as for
-// any encoding.
-Result<FramePlan> estimate_plan(const Settings& settings);
 
 // "{B} bits, {chunks} chunks, {frames} frames, {s} s, about {MB} MB as WAV", counting the
 // end marker in the chunks and only the 16-bit samples in the size.

@@ -1,24 +1,12 @@
 #include "gui/settings_column.h"
 
-#include <algorithm>
-
+#include "codec/framing.h"
 #include "codec/text.h"
 #include "gui/labels.h"
 
 namespace chirpex {
 
 namespace {
-
-std::string zero_padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.insert(0, width - text.size(), '0');
-    return text;
-}
-
-std::uint64_t tones_per_frame(const FramePlan& plan) {
-    return plan.settings.stereo ? 20 : 10;
-}
-
-constexpr float title_text_size = 26.0F;
 
 // The rows of the column, each drawn into a horizontal row.
 void step_row(ui::Ui& row, double& step_hz);
@@ -126,7 +114,6 @@ void lut_listing(ui::Ui& ui, const FramePlan& plan, std::uint32_t& lut_probe) {
 
 void lut_probe_row(ui::Ui& row, std::uint32_t& lut_probe, std::uint32_t last) {
     ui::drag_u32(row, lut_probe, 0.25F, 0, last);
-    lut_probe = std::min(lut_probe, last);
 }
 
 }  // namespace
@@ -137,18 +124,8 @@ std::string range_text(std::uint32_t digits) {
     return "Range  " + std::string(digits, '0') + " to " + std::to_string(top - 1);
 }
 
-double step_frequency(const FramePlan& plan) {
-    return (static_cast<double>(plan.sr) * static_cast<double>(plan.m)) /
-           static_cast<double>(plan.n);
-}
-
-double top_tone_frequency(const FramePlan& plan) {
-    const std::uint64_t top_tone = std::uint64_t{10} * plan.table.payload_count - 1;
-    return step_frequency(plan) * static_cast<double>(top_tone);
-}
-
 bool shows_high_tone_note(const FramePlan& plan) {
-    return top_tone_frequency(plan) > 20000.0;
+    return tone_hz(plan, top_tone(plan)) > 20000.0;
 }
 
 std::array<PlanRow, 7> plan_rows(const FramePlan& plan) {
@@ -161,19 +138,14 @@ std::array<PlanRow, 7> plan_rows(const FramePlan& plan) {
         {"Frame", format_fixed(secs, 3) + " s, " + std::to_string(plan.n) + " samples"},
         {"Rate", format_compact(static_cast<double>(per_frame) / secs) + " bits/s"},
         {"Sample rate", std::to_string(plan.sr) + " Hz"},
-        {"Top tone", format_compact(top_tone_frequency(plan)) + " Hz"},
-        {"Step", format_compact(step_frequency(plan)) + " Hz"},
+        {"Top tone", format_compact(tone_hz(plan, top_tone(plan))) + " Hz"},
+        {"Step", format_compact(tone_hz(plan, 1)) + " Hz"},
     }};
 }
 
 std::string lut_row_text(const FramePlan& plan, std::uint32_t index) {
-    std::string binary(plan.table.chunk_bits, '0');
-    for (std::uint32_t bit = 0; bit < plan.table.chunk_bits; ++bit) {
-        if ((index >> bit) & 1U) binary[plan.table.chunk_bits - 1 - bit] = '1';
-    }
-    const std::string payload =
-        zero_padded(std::to_string(payload_for_chunk(plan.table, index)), plan.settings.digits - 1);
-    return binary + "  ->  " + payload;
+    return format_chunk(plan, index) + "  ->  " +
+           format_payload(plan, payload_for_chunk(plan.table, index));
 }
 
 std::string lut_summary_text(const FramePlan& plan) {

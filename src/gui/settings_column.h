@@ -24,9 +24,7 @@ struct PlanRow {
 // Chunk, Per frame, Frame, Rate, Sample rate, Top tone, Step.
 std::array<PlanRow, 7> plan_rows(const FramePlan& plan);
 
-// The frequency of one tone step, and of the highest tone number 10^D - 1.
-double step_frequency(const FramePlan& plan);
-double top_tone_frequency(const FramePlan& plan);
+// Whether the highest tone number, 10^D - 1, lies above 20 kHz.
 bool shows_high_tone_note(const FramePlan& plan);
 
 // "{index in c binary digits}  ->  {payload in D - 1 digits}".

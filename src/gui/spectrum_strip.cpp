@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "codec/framing.h"
 #include "gui/labels.h"
 
 namespace chirpex {
@@ -11,7 +12,7 @@ namespace {
 
 // 10^D, the count of tone numbers the strip spans.
 float tone_span(const FramePlan& plan) {
-    return static_cast<float>(10ULL * plan.table.payload_count);
+    return static_cast<float>(std::uint64_t{kSlotsPerChannel} * plan.table.payload_count);
 }
 
 constexpr float bar_baseline_above_bottom = 22.0F;
@@ -67,10 +68,12 @@ void spectrum_strip(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow
     ui::fill_rect(painter, strip, strip_corner_radius, strip_background_colour);
 
     const ui::Color odd_band = ui::from_premultiplied(6, 6, 6, 6);
-    const ui::TextStyle digit_style{muted_colour, 12.0F, ui::Family::Proportional};
-    for (int i = 0; i < 10; ++i) {
-        const float x0 = left + static_cast<float>(i) * width / 10.0F;
-        const float x1 = x0 + width / 10.0F;
+    const ui::TextStyle digit_style{muted_colour, strip_digit_text_size, ui::Family::Proportional};
+    // One band for each slot, its digit below.
+    constexpr auto bands = static_cast<int>(kSlotsPerChannel);
+    for (int i = 0; i < bands; ++i) {
+        const float x0 = left + static_cast<float>(i) * width / static_cast<float>(bands);
+        const float x1 = x0 + width / static_cast<float>(bands);
         if (i % 2 == 1) ui::fill_rect(painter, ui::Rect{{x0, top}, {x1, bottom}}, 0.0F, odd_band);
         ui::text(painter, {(x0 + x1) / 2.0F, bottom - 4.0F}, ui::Anchor::CenterBottom,
                  std::to_string(i), digit_style);
@@ -92,7 +95,7 @@ void spectrum_strip(ui::Ui& ui, const FramePlan& plan, const std::vector<ToneRow
         ui::circle_filled(painter, end, is_hovered ? 4.5F : 3.0F, look.colour);
     }
 
-    ui::stroke_rect(painter, strip, strip_corner_radius, ui::Stroke{1.0F, strip_outline_colour});
+    ui::stroke_rect(painter, strip, strip_corner_radius, ui::Stroke{1.0F, outline_colour});
 
     const StripCaption caption = strip_caption(plan, rows, hovered);
     ui::text(painter, {left + 10.0F, top + 8.0F}, ui::Anchor::LeftTop, caption.text,

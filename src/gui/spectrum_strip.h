@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codec/plan.h"
+#include "gui/look.h"
 #include "gui/tone_rows.h"
 #include "gui/toolkit/toolkit.h"
 
@@ -16,9 +17,6 @@ namespace chirpex {
 inline constexpr float strip_height = 150.0F;
 inline constexpr float strip_corner_radius = 10.0F;
 inline constexpr float strip_hover_reach = 9.0F;
-inline constexpr ui::Color strip_background_colour = ui::rgb(0x0E1015);
-inline constexpr ui::Color strip_outline_colour = ui::rgb(0x282C36);
-inline constexpr ui::Color silent_bar_colour = ui::rgb(0x464646);
 
 // Where tone `tone` stands across a strip from `left`, `width` wide.
 float strip_tone_x(const FramePlan& plan, float left, float width, std::uint32_t tone);

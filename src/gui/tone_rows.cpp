@@ -18,19 +18,11 @@ std::string tone_label(const FramePlan& plan, std::uint32_t tone, std::uint32_t 
     label += "  ";
     label += format_compact(tone_hz(plan, tone));
     label += " Hz  chunk ";
-    label += binary_digits(chunk, plan.table.chunk_bits);
+    label += format_chunk(plan, chunk);
     return label;
 }
 
 }  // namespace
-
-std::string binary_digits(std::uint32_t value, std::uint32_t count) {
-    std::string digits(count, '0');
-    for (std::uint32_t i = 0; i < count && i < 32; ++i) {
-        if ((value >> i) & 1U) digits[count - 1 - i] = '1';
-    }
-    return digits;
-}
 
 std::vector<ToneRow> plan_tone_rows(const ToneFrame& frame, const FramePlan& plan) {
     std::vector<ToneRow> rows;
@@ -66,19 +58,16 @@ ToneTableCells tone_table_cells(const ToneRow& row, const FramePlan& plan) {
     const std::uint32_t a = plan.table.payload_count;
     const std::uint32_t slot = row.tone / a;
     const std::uint32_t payload = row.tone % a;
-    std::string padded = std::to_string(payload);
-    const std::size_t width = plan.settings.digits > 0 ? plan.settings.digits - 1 : 0;
-    if (padded.size() < width) padded.insert(0, width - padded.size(), '0');
 
     ToneTableCells cells;
     cells.ch.assign(1, row.channel == 0 ? 'L' : 'R');
     cells.slot = std::to_string(slot);
     cells.frequency = cells.slot;
     cells.frequency += ':';
-    cells.frequency += padded;
+    cells.frequency += format_payload(plan, payload);
     cells.hz = format_compact(tone_hz(plan, row.tone));
     if (row.heard) {
-        cells.chunk = binary_digits(chunk_for_payload(plan.table, payload), plan.table.chunk_bits);
+        cells.chunk = format_chunk(plan, chunk_for_payload(plan.table, payload));
     }
     return cells;
 }

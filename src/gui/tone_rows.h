@@ -28,9 +28,6 @@ std::vector<ToneRow> plan_tone_rows(const ToneFrame& frame, const FramePlan& pla
 std::vector<ToneRow> analysis_tone_rows(const std::vector<ToneReport>& frame,
                                         const FramePlan& plan);
 
-// `value` as exactly `count` binary digits, most significant first.
-std::string binary_digits(std::uint32_t value, std::uint32_t count);
-
 // The texts of one tone-table row; `chunk` is empty for a silent row.
 struct ToneTableCells {
     std::string ch;

@@ -10,6 +10,7 @@
 #include "gui/central_panel.h"
 #include "gui/jobs.h"
 #include "gui/labels.h"
+#include "gui/look.h"
 #include "gui/platform/audio_output.h"
 #include "gui/platform/font_check.h"
 #include "gui/platform/native_dialogs.h"
@@ -21,8 +22,6 @@ namespace chirpex {
 
 namespace {
 
-constexpr ui::Color panel_fill = ui::rgb(0x111318);
-constexpr ui::Color card_fill = ui::rgb(0x1A1D24);
 constexpr std::chrono::milliseconds job_repaint_delay{60};
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers slow the trial bake several times over.
@@ -107,15 +106,15 @@ ui::FontDefinitions window_font_definitions(ToolkitContext& context,
 
 ui::Visuals window_visuals() {
     ui::Visuals visuals = ui::dark_visuals();
-    visuals.override_text_color = ui::rgb(0xDDE1E9);
+    visuals.override_text_color = text_colour;
     visuals.panel_fill = panel_fill;
     visuals.window_fill = card_fill;
-    visuals.extreme_bg_color = ui::rgb(0x0C0E12);
-    visuals.selection_bg = ui::rgb(0x3A5696);
-    visuals.hyperlink_color = ui::rgb(0x7CA4FF);
-    visuals.noninteractive.bg_stroke = {1.0F, ui::rgb(0x282C36)};
-    visuals.inactive.bg_fill = visuals.inactive.weak_bg_fill = ui::rgb(0x232730);
-    visuals.hovered.bg_fill = visuals.hovered.weak_bg_fill = ui::rgb(0x2E3440);
+    visuals.extreme_bg_color = field_fill;
+    visuals.selection_bg = selection_fill;
+    visuals.hyperlink_color = left_colour;
+    visuals.noninteractive.bg_stroke = {1.0F, outline_colour};
+    visuals.inactive.bg_fill = visuals.inactive.weak_bg_fill = inactive_fill;
+    visuals.hovered.bg_fill = visuals.hovered.weak_bg_fill = hovered_fill;
     for (ui::WidgetVisuals* state : {&visuals.noninteractive, &visuals.inactive, &visuals.hovered,
                                      &visuals.active, &visuals.open}) {
         state->corner_radius = 9;
@@ -168,6 +167,8 @@ void window_update(WindowState& state, ToolkitContext& context) {
         if (!busy) state.worker.reset();
     }
 
+    // 310 points at every window width: the widest lookup-table row (16 bits and a five-digit
+    // payload) fits, and the cards get all the width that a larger window adds.
     ui::side_panel_left(context, "settings", 310, panel_frame(ui::same_margin(12)),
                         [&](ui::Ui& ui) { settings_panel_body(ui, state); });
     ui::bottom_panel(context, "status", 20, panel_frame({18, 18, 8, 8}),

@@ -99,6 +99,11 @@ TEST_F(DecodeCommand, WritesWholeBytesToAFile) {
     EXPECT_EQ(r.err, "1 frames, 5 chunks, 12 message bits\n");
     EXPECT_EQ(testing::slurp(out), "keep");
     EXPECT_EQ(testing::run_cli({"decode", twelve}).out, "111111111111\n");
+    // One bit past whole bytes is no byte more.
+    r = testing::run_cli({"decode", "-o", out, encoded("nine.wav", BitList(9, 1), "bits")});
+    EXPECT_EQ(r.error,
+              "the message is not a whole number of bytes, so it cannot be written as a file");
+    EXPECT_EQ(testing::slurp(out), "keep");
 
     r = testing::run_cli({"decode", "-o", path("nowhere/x"), wav});
     EXPECT_EQ(r.error, path("nowhere/x") + ": No such file or directory");

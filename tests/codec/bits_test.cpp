@@ -88,6 +88,9 @@ TEST(RenderMessage, EveryKind) {
         {MessageKind::Text, "11111111", "\ufffd"},
         {MessageKind::Text, "01000001110", "(11 bits is not a whole number of bytes)\n01000001110"},
         {MessageKind::File, "01000001110", "(11 bits is not a whole number of bytes)\n01000001110"},
+        // One bit past whole bytes is not a byte more.
+        {MessageKind::Text, "010000011", "(9 bits is not a whole number of bytes)\n010000011"},
+        {MessageKind::File, "1", "(1 bits is not a whole number of bytes)\n1"},
         {MessageKind::File,
          "00000000"
          "10101011"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -13,26 +14,24 @@
 namespace chirpex {
 namespace {
 
-ComplexBuffer random_buffer(std::size_t n, unsigned seed) {
+std::vector<double> random_reals(std::size_t n, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
-    ComplexBuffer buffer(n);
-    for (std::size_t i = 0; i < n; ++i) buffer[i] = Complex(value(random), value(random));
+    std::vector<double> reals(n);
+    for (double& x : reals) x = value(random);
+    return reals;
+}
+
+RealBuffer buffer_of(const std::vector<double>& reals) {
+    RealBuffer buffer(reals.size());
+    std::copy(reals.begin(), reals.end(), buffer.reals());
     return buffer;
 }
 
-// The unnormalised DFT by its definition: sign -1 forward, +1 inverse.
-std::vector<Complex> direct_dft(const ComplexBuffer& x, double sign) {
-    const std::size_t n = x.size();
-    std::vector<Complex> out(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        for (std::size_t j = 0; j < n; ++j) {
-            const double angle = sign * 2.0 * std::numbers::pi * static_cast<double>(j * k % n) /
-                                 static_cast<double>(n);
-            out[k] += x[j] * Complex(std::cos(angle), std::sin(angle));
-        }
-    }
-    return out;
+Complex unit(double sign, std::size_t j, std::size_t k, std::size_t n) {
+    const double angle =
+        sign * 2.0 * std::numbers::pi * static_cast<double>(j * k % n) / static_cast<double>(n);
+    return {std::cos(angle), std::sin(angle)};
 }
 
 TEST(ComplexBufferTest, ZeroedAndMovable) {
@@ -47,72 +46,99 @@ TEST(ComplexBufferTest, ZeroedAndMovable) {
     EXPECT_EQ(ComplexBuffer(0).data(), nullptr);
 }
 
-TEST(FftPlanTest, MatchesTheDefinitionInBothDirectionsUnnormalised) {
-    for (const std::size_t n : {1u, 2u, 7u, 12u, 25u}) {
-        for (const auto direction : {FftDirection::Forward, FftDirection::Inverse}) {
-            const FftPlan plan(n, direction);
-            EXPECT_EQ(plan.scratch_length(), 0u);
-            ComplexBuffer buffer = random_buffer(n, static_cast<unsigned>(n));
-            const std::vector<Complex> expected =
-                direct_dft(buffer, direction == FftDirection::Forward ? -1.0 : 1.0);
-            ComplexBuffer scratch(plan.scratch_length());
-            plan.run(buffer, scratch);
-            for (std::size_t k = 0; k < n; ++k) {
-                EXPECT_NEAR(buffer[k].real(), expected[k].real(), 1e-12) << n << " bin " << k;
-                EXPECT_NEAR(buffer[k].imag(), expected[k].imag(), 1e-12) << n << " bin " << k;
+// Odd and even lengths, a prime and a length of one: the bin n / 2 exists only for even n.
+constexpr std::size_t kSmallLengths[] = {1, 2, 7, 12, 25};
+
+TEST(RealFftPlanTest, ForwardGivesTheDefinitionsLowerHalfUnnormalised) {
+    for (const std::size_t n : kSmallLengths) {
+        const std::vector<double> x = random_reals(n, static_cast<unsigned>(n));
+        RealBuffer buffer = buffer_of(x);
+        RealFftPlan(n, FftDirection::Forward).run(buffer);
+        ASSERT_EQ(buffer.spectrum_size(), n / 2 + 1);
+        for (std::size_t k = 0; k <= n / 2; ++k) {
+            Complex expected;
+            for (std::size_t j = 0; j < n; ++j) expected += x[j] * unit(-1.0, j, k, n);
+            EXPECT_NEAR(buffer.spectrum()[k].real(), expected.real(), 1e-12) << n << " bin " << k;
+            EXPECT_NEAR(buffer.spectrum()[k].imag(), expected.imag(), 1e-12) << n << " bin " << k;
+        }
+    }
+}
+
+TEST(RealFftPlanTest, InverseGivesTheRealsOfTheWholeSymmetricSpectrum) {
+    for (const std::size_t n : kSmallLengths) {
+        RealBuffer buffer(n);
+        const std::vector<double> parts = random_reals(2 * buffer.spectrum_size(), 7);
+        for (std::size_t k = 0; k < buffer.spectrum_size(); ++k) {
+            buffer.spectrum()[k] = Complex(parts[2 * k], parts[2 * k + 1]);
+        }
+        // The bins above n / 2 mirror those below; the imaginary parts of bin 0 and of an even
+        // length's bin n / 2 have no mirror to cancel and count as zero.
+        std::vector<Complex> whole(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const bool mirrored = k > n / 2;
+            const Complex bin = buffer.spectrum()[mirrored ? n - k : k];
+            whole[k] = mirrored ? std::conj(bin) : bin;
+            if (k == 0 || 2 * k == n) whole[k] = Complex(whole[k].real(), 0.0);
+        }
+        RealFftPlan(n, FftDirection::Inverse).run(buffer);
+        for (std::size_t j = 0; j < n; ++j) {
+            Complex expected;
+            for (std::size_t k = 0; k < n; ++k) expected += whole[k] * unit(1.0, j, k, n);
+            EXPECT_NEAR(expected.imag(), 0.0, 1e-12) << n;
+            EXPECT_NEAR(buffer.reals()[j], expected.real(), 1e-12) << n << " sample " << j;
+        }
+    }
+}
+
+TEST(RealFftPlanTest, OnePlanRunsOnSeveralThreadsAtOnce) {
+    const std::size_t n = 4096;
+    const std::vector<double> x = random_reals(n, 99);
+    for (const auto direction : {FftDirection::Forward, FftDirection::Inverse}) {
+        const RealFftPlan plan(n, direction);
+        RealBuffer expected = buffer_of(x);
+        plan.run(expected);
+
+        std::vector<RealBuffer> results(4);
+        {
+            std::vector<std::jthread> threads;
+            for (RealBuffer& result : results) {
+                threads.emplace_back([&plan, &x, &result] {
+                    for (int r = 0; r < 3; ++r) {
+                        result = buffer_of(x);
+                        plan.run(result);
+                    }
+                });
+            }
+        }
+        for (const RealBuffer& result : results) {
+            for (std::size_t k = 0; k < expected.spectrum_size(); ++k) {
+                ASSERT_EQ(result.spectrum()[k], expected.spectrum()[k]) << "element " << k;
             }
         }
     }
 }
 
-TEST(FftPlanTest, OnePlanRunsOnSeveralThreadsAtOnce) {
-    const std::size_t n = 4096;
-    const FftPlan plan(n, FftDirection::Forward);
-    ComplexBuffer expected = random_buffer(n, 99);
-    ComplexBuffer scratch(plan.scratch_length());
-    plan.run(expected, scratch);
-
-    std::vector<ComplexBuffer> buffers;
-    for (int t = 0; t < 4; ++t) buffers.push_back(random_buffer(n, 99));
-    {
-        std::vector<std::jthread> threads;
-        for (ComplexBuffer& buffer : buffers) {
-            threads.emplace_back([&plan, &buffer] {
-                ComplexBuffer own_scratch(plan.scratch_length());
-                for (int r = 0; r < 3; ++r) {
-                    ComplexBuffer copy(buffer.size());
-                    std::copy(buffer.data(), buffer.data() + buffer.size(), copy.data());
-                    plan.run(copy, own_scratch);
-                    if (r == 2) buffer = std::move(copy);
-                }
-            });
-        }
-    }
-    for (const ComplexBuffer& buffer : buffers) {
-        for (std::size_t k = 0; k < n; ++k) ASSERT_EQ(buffer[k], expected[k]) << "bin " << k;
-    }
-}
-
-TEST(FftPlanTest, PlansAreMadeAndReleasedFromSeveralThreadsAtOnce) {
+TEST(RealFftPlanTest, PlansAreMadeAndReleasedFromSeveralThreadsAtOnce) {
     std::vector<std::jthread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
             for (std::size_t i = 1; i <= 20; ++i) {
-                FftPlan plan(i * 8 + static_cast<std::size_t>(t),
-                             i % 2 ? FftDirection::Forward : FftDirection::Inverse);
-                FftPlan moved = std::move(plan);
-                EXPECT_EQ(moved.size(), i * 8 + static_cast<std::size_t>(t));
+                const std::size_t n = i * 8 + static_cast<std::size_t>(t);
+                RealFftPlan plan(n, i % 2 ? FftDirection::Forward : FftDirection::Inverse);
+                RealFftPlan moved = std::move(plan);
+                EXPECT_EQ(moved.size(), n);
+                RealBuffer buffer(n);
+                moved.run(buffer);
             }
         });
     }
 }
 
-TEST(FftPlanTest, RefusesABufferOfAnotherLength) {
-    const FftPlan plan(8, FftDirection::Forward);
-    ComplexBuffer wrong(9);
-    ComplexBuffer scratch;
-    EXPECT_THROW(plan.run(wrong, scratch), InternalFault);
-    EXPECT_THROW(FftPlan(0, FftDirection::Forward), InternalFault);
+TEST(RealFftPlanTest, RefusesABufferOfAnotherLength) {
+    const RealFftPlan plan(8, FftDirection::Forward);
+    RealBuffer wrong(9);
+    EXPECT_THROW(plan.run(wrong), InternalFault);
+    EXPECT_THROW(RealFftPlan(0, FftDirection::Forward), InternalFault);
 }
 
 }  // namespace

@@ -107,5 +107,24 @@ TEST(FrameMessage, StereoFillsLeftThenRight) {
     EXPECT_EQ(all, f.chunks);
 }
 
+TEST(FrameCount, CountsTheChunksAndFramesThatFramingMakes) {
+    for (const std::uint32_t digits : {2u, 3u, 5u, 6u}) {
+        for (const bool stereo : {false, true}) {
+            const FramePlan p = plan(digits, LutMode::Sequential, stereo);
+            EXPECT_EQ(tones_per_frame(p), stereo ? 20u : 10u);
+            std::uint64_t top = 1;
+            for (std::uint32_t i = 0; i < digits; ++i) top *= 10;
+            EXPECT_EQ(top_tone(p), top - 1) << digits;
+            for (std::uint64_t bits = 0; bits <= 700; bits += 7) {
+                SCOPED_TRACE(std::to_string(digits) + " digits, stereo " + std::to_string(stereo) +
+                             ", " + std::to_string(bits) + " bits");
+                const FramedMessage framed = frame_message(p, BitList(bits, 1));
+                EXPECT_EQ(chunk_count(p, bits), framed.chunks.size());
+                EXPECT_EQ(frame_count(p, bits), framed.frames.size());
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace chirpex

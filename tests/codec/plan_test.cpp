@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
 
 namespace chirpex {
 namespace {
@@ -77,6 +78,29 @@ TEST(Tones, FrequencyAndNumberText) {
     const FramePlan odd = *plan_for_settings(settings(3, 7.5, 2));
     EXPECT_DOUBLE_EQ(tone_hz(odd, 2), 19000.0 * 15 / 38000 * 2);
     EXPECT_EQ(format_tone_number(odd, 5), "005");
+}
+
+TEST(Tones, ChunkAndPayloadTextAsTheTableShowsThem) {
+    const struct {
+        std::uint32_t digits;
+        LutMode mode;
+        std::uint32_t value;
+        std::string_view chunk, payload;
+    } cases[] = {
+        {5, LutMode::Sequential, 0, "0000000000000", "0000"},
+        {5, LutMode::Sequential, 2317, "0100100001101", "2317"},
+        {5, LutMode::Sequential, 8191, "1111111111111", "8191"},
+        {2, LutMode::Spread, 5, "101", "5"},
+        {3, LutMode::Sequential, 7, "000111", "07"},
+        {6, LutMode::Sequential, 1, "0000000000000001", "00001"},
+    };
+    for (const auto& c : cases) {
+        Settings s = settings(c.digits);
+        s.lut = c.mode;
+        const FramePlan plan = *plan_for_settings(s);
+        EXPECT_EQ(format_chunk(plan, c.value), c.chunk) << c.digits << " " << c.value;
+        EXPECT_EQ(format_payload(plan, c.value), c.payload) << c.digits << " " << c.value;
+    }
 }
 
 }  // namespace

@@ -36,14 +36,6 @@ TEST(WorkerCount, OneLessThanTheProcessorsButWithinTheFrames) {
     EXPECT_EQ(worker_count(100), worker_count(100, processor_count()));
 }
 
-TEST(WorkerBuffersTest, ZeroedBufferOfTheFrameLength) {
-    const FftPlan transform(12, FftDirection::Forward);
-    const WorkerBuffers buffers = worker_buffers(transform, 12);
-    ASSERT_EQ(buffers.buffer.size(), 12u);
-    EXPECT_EQ(buffers.scratch.size(), transform.scratch_length());
-    for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(buffers.buffer[i], Complex(0.0, 0.0));
-}
-
 // Per-worker state of the fakes: which worker it is and how many frames it has done.
 struct FakeBuffers {
     std::size_t worker;

@@ -139,6 +139,26 @@ TEST_F(FrameCards, ToneListOpensOnATableOfThePlannedTones) {
     }
 }
 
+TEST_F(FrameCards, ToneListStripesEveryOtherRow) {
+    const FramePlan plan = plan_of(kDefaults);
+    EncodeOutcome encoded;
+    encoded.plan = plan;
+    encoded.framed.frames = {
+        {ToneRecord{0, 0, 1, 1, 1}, ToneRecord{0, 1, 2, 2, 10002}, ToneRecord{0, 2, 3, 3, 20003}}};
+    draw_encoded(encoded);
+    driver.click("Tone list", WidgetKind::Collapsing);
+    driver.frame();
+    const ui::Color stripe = ui::visuals(driver.context()).faint_bg_color;
+    const struct {
+        const char* cell;
+        bool striped;
+    } rows[] = {{"frequency", false}, {"0:0001", true}, {"1:0002", false}, {"2:0003", true}};
+    for (const auto& row : rows) {
+        const ui::Vec2 centre = driver.get(row.cell, WidgetKind::Label).rect.center();
+        EXPECT_EQ(driver.painted_at(centre, stripe), row.striped) << row.cell;
+    }
+}
+
 TEST_F(FrameCards, HeardCardShowsTheRowsItIsGiven) {
     const FramePlan plan = plan_of(kDefaults);
     const std::vector<ToneRow> rows = analysis_tone_rows(

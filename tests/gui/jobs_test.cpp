@@ -177,20 +177,6 @@ TEST_F(JobsInputBits, FileKindReadsTheChosenBytesAndNothingWithoutAFile) {
 
 // --- start_encoding
 
-TEST(JobsFrameCount, IsTheFrameCountOfTheFramedMessage) {
-    for (const std::uint32_t digits : {2u, 3u, 5u, 6u}) {
-        for (const bool stereo : {false, true}) {
-            const FramePlan plan = plan_of(Settings{.digits = digits, .stereo = stereo});
-            for (std::uint64_t bits = 0; bits <= 700; bits += 7) {
-                SCOPED_TRACE(std::to_string(digits) + " digits, stereo " + std::to_string(stereo) +
-                             ", " + std::to_string(bits) + " bits");
-                const FramedMessage framed = frame_message(plan, BitList(bits, 1));
-                EXPECT_EQ(encoded_frame_count(plan, bits), framed.frames.size());
-            }
-        }
-    }
-}
-
 using JobsStartEncoding = JobsTest;
 
 TEST_F(JobsStartEncoding, TotalIsTheFramesTheJobWillMake) {

@@ -36,25 +36,9 @@ TEST(EstimateLine, CountsEndMarkerFramesSecondsAndSampleBytes) {
         {3, Settings{.digits = 2}, "3 bits, 2 chunks, 1 frames, 1 s, about 0.016 MB as WAV"},
     };
     for (const Case& c : cases) {
-        Result<FramePlan> plan = estimate_plan(c.settings);
+        Result<FramePlan> plan = plan_for_settings(c.settings);
         ASSERT_TRUE(plan.ok()) << plan.error();
         EXPECT_EQ(estimate_line(c.bits, *plan), c.line);
-    }
-}
-
-TEST(EstimatePlan, MatchesThePlanOfAnEncodingAndRefusesWhatItRefuses) {
-    const Settings cases[] = {Settings{}, Settings{.digits = 6, .stereo = true},
-                              Settings{.step_hz = 0.2, .frame_secs = 5.0},
-                              Settings{.step_hz = 33.0}, Settings{.digits = 9}};
-    for (const Settings& s : cases) {
-        Result<FramePlan> ours = estimate_plan(s);
-        Result<FramePlan> theirs = plan_for_settings(s);
-        ASSERT_EQ(ours.ok(), theirs.ok());
-        if (ours.ok()) {
-            EXPECT_EQ(*ours, *theirs);
-        } else {
-            EXPECT_EQ(ours.error(), theirs.error());
-        }
     }
 }
 

@@ -244,6 +244,9 @@ TEST_F(RealWindow, OpensAtItsSizeInItsLookAndIdlesWithoutCpu) {
         // colour rather than spread at half strength over two columns.
         {"settings column separator", 309, 400, 0x282C36},
         {"central panel beside the separator", 310, 400, 0x111318},
+        // The style the library draws with, not only the look the window handed the toolkit.
+        {"selected mode tab", 318, 18, 0x3A5696},
+        {"encode button", 337, 242, 0x232730},
     };
     for (const Spot& s : spots) {
         EXPECT_EQ(shot.at(s.x, s.y), s.colour) << s.what << std::hex << ": " << shot.at(s.x, s.y)

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -14,20 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include "gui/toolkit/fonts.h"
+#include "gui/toolkit/toolkit.h"
+
 namespace chirpex {
 
 namespace {
 
-// The characters the toolkit bakes from every font (first and last of each range).
-constexpr std::array<std::array<FT_ULong, 2>, 7> window_glyph_ranges = {{
-    {0x0020, 0x024F},
-    {0x0370, 0x03FF},
-    {0x0400, 0x04FF},
-    {0x2000, 0x206F},
-    {0x20A0, 0x20BF},
-    {0x2190, 0x21FF},
-    {0xFFFD, 0xFFFD},
-}};
+constexpr auto largest_baked_size = static_cast<FT_UInt>(
+    *std::max_element(ui::baked_text_sizes.begin(), ui::baked_text_sizes.end()));
+static_assert(largest_baked_size == 26);
 // The labels are ASCII: a font without every printable ASCII letter cannot stand first.
 constexpr FT_ULong first_required = 0x20;
 constexpr FT_ULong last_required = 0x7E;
@@ -75,8 +72,10 @@ bool freetype_accepts_font(std::span<const std::uint8_t> bytes) {
     // The atlas reads TrueType and OpenType outlines only.
     if (!FT_IS_SFNT(face.get()) || !FT_IS_SCALABLE(face.get())) return false;
     if (FT_Select_Charmap(face.get(), FT_ENCODING_UNICODE) != 0) return false;
-    if (FT_Set_Pixel_Sizes(face.get(), 0, 26) != 0) return false;
-    for (const auto& [first, last] : window_glyph_ranges) {
+    // At the largest size the toolkit bakes (26, the title): the glyphs are loaded where their
+    // bitmaps are largest, so that a font whose outlines fail only when scaled up cannot pass.
+    if (FT_Set_Pixel_Sizes(face.get(), 0, largest_baked_size) != 0) return false;
+    for (const auto& [first, last] : ui::glyph_ranges) {
         for (FT_ULong code = first; code <= last; ++code) {
             const bool required = code >= first_required && code <= last_required;
             if (!loads_glyph(face.get(), code, required)) return false;

@@ -35,15 +35,15 @@ namespace chirpex::ui {
 
 namespace {
 
-// The sizes the window draws, body first.
-constexpr std::array<float, 6> baked_sizes = {body_text_size, 12.0F, 12.5F, 13.0F, 17.0F, 26.0F};
-
-// Latin (with its extensions), Greek, Cyrillic, general punctuation, currency signs, arrows, and
-// U+FFFD, which stands for undecodable bytes in decoded text.
-constexpr ImWchar glyph_ranges[] = {
-    0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x2000, 0x206F,
-    0x20A0, 0x20BF, 0x2190, 0x21FF, 0xFFFD, 0xFFFD, 0,
-};
+// The ranges as the atlas takes them: first, last, ..., and a 0 that ends the list.
+constexpr std::array<ImWchar, 2 * glyph_ranges.size() + 1> atlas_glyph_ranges = [] {
+    std::array<ImWchar, 2 * glyph_ranges.size() + 1> flat{};
+    for (std::size_t i = 0; i < glyph_ranges.size(); ++i) {
+        flat[2 * i] = static_cast<ImWchar>(glyph_ranges[i].first);
+        flat[2 * i + 1] = static_cast<ImWchar>(glyph_ranges[i].last);
+    }
+    return flat;
+}();
 
 }  // namespace
 
@@ -80,7 +80,7 @@ void install_fonts(ToolkitContext& ctx, const FontDefinitions& definitions) {
     atlas->Clear();
     state.baked.clear();
     for (const auto& [family, names] : installed.families) {
-        for (const float size : baked_sizes) {
+        for (const float size : baked_text_sizes) {
             ImFont* first = nullptr;
             for (const std::string& name : names) {
                 const auto data = installed.font_data.find(name);
@@ -94,7 +94,8 @@ void install_fonts(ToolkitContext& ctx, const FontDefinitions& definitions) {
                 // The atlas takes a non-const pointer but only reads the bytes it does not own.
                 ImFont* font = atlas->AddFontFromMemoryTTF(
                     const_cast<std::uint8_t*>(data->second.bytes.data()),
-                    static_cast<int>(data->second.bytes.size()), size, &config, glyph_ranges);
+                    static_cast<int>(data->second.bytes.size()), size, &config,
+                    atlas_glyph_ranges.data());
                 if (first == nullptr) first = font;
             }
             if (first != nullptr) state.baked.push_back({family, size, first});

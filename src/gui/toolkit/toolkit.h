@@ -10,6 +10,7 @@
 // Sizes are logical points; a text size of 0 means the body size (14).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -76,10 +77,13 @@ struct Rect {
 enum class Family : std::uint8_t { Proportional, Monospace };
 
 inline constexpr float body_text_size = 14.0F;
+// The sizes every font is baked at, the body first; the window names those it draws with.
+inline constexpr std::array<float, 6> baked_text_sizes = {body_text_size, 12.0F, 12.5F,
+                                                          13.0F,          17.0F, 26.0F};
 
 struct TextStyle {
     std::optional<Color> color{};  // none: the look's text colour
-    float size = 0;                // 0: the body size; the baked sizes are 12, 12.5, 13, 14, 17, 26
+    float size = 0;                // 0: the body size; see baked_text_sizes
     Family family = Family::Proportional;
 };
 

@@ -168,6 +168,8 @@ bool combo(Ui& ui, std::string_view id, std::string_view face_text, Body body) {
     const std::string name = "##" + std::string(id);
     const std::string face(face_text);
     const ImGuiStyle& style = ImGui::GetStyle();
+    // Fits the face and its arrow; the floor of 100 keeps a short face from shrinking the
+    // control below a comfortable target, and its open list below that width.
     const float width = std::max(100.0F, ImGui::CalcTextSize(face.c_str()).x +
                                              style.FramePadding.x * 2 + ImGui::GetFrameHeight());
     ImGui::SetNextItemWidth(width);

@@ -46,6 +46,9 @@ void format_value(char (&shown)[64], const char* format, T value) {
     }
 }
 
+// As wide as the value's text, so that a row of values and labels reads as one line rather than
+// a column of full-width fields; the 4 keeps the last digit off the frame's edge, and 1.5 frame
+// heights keep a one-digit value wide enough to grab.
 float compact_width(const char* shown) {
     const ImGuiStyle& style = ImGui::GetStyle();
     return std::max(ImGui::GetFrameHeight() * 1.5F,
@@ -295,7 +298,7 @@ bool button(Ui& ui, std::string_view text, bool enabled, std::string_view hover_
         ImGui::SetTooltip("%s", hover.c_str());
         record_text(ui.context, hover_text, {});
     }
-    return pressed && enabled;
+    return pressed;
 }
 
 bool selectable(Ui& ui, std::string_view text, bool selected) {
@@ -336,6 +339,8 @@ bool slider_u32(Ui& ui, std::uint32_t& value, std::uint32_t lo, std::uint32_t hi
     place(ui);
     const std::uint32_t before = value;
     const std::string name(text);
+    // A fixed width rather than the row's rest, so that the label stays beside the slider and the
+    // grab moves the same distance per step at every column width.
     ImGui::SetNextItemWidth(140);
     ImGui::SliderScalar(name.c_str(), ImGuiDataType_U32, &value, &lo, &hi, "%u",
                         ImGuiSliderFlags_AlwaysClamp);

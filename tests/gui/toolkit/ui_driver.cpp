@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -153,6 +154,30 @@ void UiDriver::run_one_frame() {
     pending_key_ = -1;
     pending_ctrl_ = false;
     pending_shift_ = false;
+}
+
+bool UiDriver::painted_at(ui::Vec2 point, ui::Color colour) const {
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (data == nullptr) return false;
+    const ImU32 wanted = IM_COL32(colour.r, colour.g, colour.b, colour.a);
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (int i = 0; i + 2 < list->IdxBuffer.Size; i += 3) {
+            ImVec2 lo{FLT_MAX, FLT_MAX};
+            ImVec2 hi{-FLT_MAX, -FLT_MAX};
+            bool same = true;
+            for (int k = 0; k < 3; ++k) {
+                const ImDrawVert& v = list->VtxBuffer[list->IdxBuffer[i + k]];
+                same = same && v.col == wanted;
+                lo = {std::min(lo.x, v.pos.x), std::min(lo.y, v.pos.y)};
+                hi = {std::max(hi.x, v.pos.x), std::max(hi.y, v.pos.y)};
+            }
+            if (same && point.x >= lo.x && point.x <= hi.x && point.y >= lo.y && point.y <= hi.y) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void UiDriver::pause_between_clicks() {

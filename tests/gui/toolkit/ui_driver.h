@@ -72,6 +72,10 @@ class UiDriver {
     // texel, clip rectangles applied.
     ui::Color pixel(int x, int y) const;
 
+    // Whether the last frame's draw data fills a triangle of exactly `colour` whose bounding box
+    // holds `point`: what the library itself paints, such as a table's row stripes.
+    bool painted_at(ui::Vec2 point, ui::Color colour) const;
+
     // Input. Each runs the frames it needs; afterwards `last()` is the frame after the release.
     void hover(ui::Vec2 point, int frames = 1);
     void move_away(int frames = 1);  // pointer off the display
