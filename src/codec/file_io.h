@@ -18,6 +18,8 @@ std::string io_error_text(const std::string& path, const std::error_code& error)
 
 inline constexpr std::uint64_t kNoReadLimit = UINT64_MAX;
 
+class InputFile;  // file_io_os.h
+
 // A file's bytes, read whole into memory that faults cheaply. Move-only.
 class FileBytes {
   public:
@@ -32,8 +34,8 @@ class FileBytes {
     std::size_t size() const { return size_; }
 
   private:
-    friend Result<FileBytes> read_file_bytes(
-        const std::string& path, std::uint64_t max_bytes,
+    friend Result<FileBytes> read_opened_file(
+        InputFile& file, std::uint64_t max_bytes,
         const std::function<bool(std::span<const std::uint8_t>)>& worth_reading);
     void release() noexcept;
 
@@ -48,6 +50,12 @@ class FileBytes {
 // bytes read so far after every read and ends the reading early by returning false (an input
 // whose start already rules it out need not be read to its end).
 Result<FileBytes> read_file_bytes(
+    const std::string& path, std::uint64_t max_bytes = kNoReadLimit,
+    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading = {});
+// As read_file_bytes, but only a regular file is read: anything else (a pipe nobody writes, an
+// endless device) fails with "{path}: not a regular file" without waiting, for a reader that
+// must not be held up.
+Result<FileBytes> read_regular_file_bytes(
     const std::string& path, std::uint64_t max_bytes = kNoReadLimit,
     const std::function<bool(std::span<const std::uint8_t>)>& worth_reading = {});
 Result<ByteList> read_whole_file(const std::string& path, std::uint64_t max_bytes = kNoReadLimit);

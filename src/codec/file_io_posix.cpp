@@ -78,12 +78,21 @@ Result<std::string> follow_links(const std::string& path) {
 
 }  // namespace
 
-Result<InputFile> InputFile::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Result<InputFile> InputFile::open(const std::string& path, bool regular_only) {
+    const auto not_regular = [&path] { return Error{path + ": " + kNotRegularText}; };
+    struct stat info {};
+    // Looked at before it is opened: opening a pipe waits for a writer, and opening a device
+    // may already do something.
+    if (regular_only && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return not_regular();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0));
     if (fd < 0) return io_error(path);
     InputFile file(path, fd, 0);
-    struct stat info {};
     if (::fstat(fd, &info) != 0) return io_error(path);
+    if (regular_only) {
+        if (!S_ISREG(info.st_mode)) return not_regular();  // it changed since it was looked at
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
     if (S_ISREG(info.st_mode) && info.st_size > 0)
         file.regular_size_ = static_cast<std::uint64_t>(info.st_size);
     return file;

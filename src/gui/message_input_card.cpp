@@ -1,7 +1,7 @@
 #include "gui/message_input_card.h"
 
-#include "codec/file_io.h"
 #include "codec/text.h"
+#include "gui/chosen_file_reads.h"
 #include "gui/jobs.h"
 #include "gui/labels.h"
 
@@ -42,7 +42,8 @@ bool input_editor(ui::Ui& ui, WindowState& state) {
         case MessageKind::File: {
             bool changed = false;
             ui::row(ui, [&](ui::Ui& row) {
-                file_input_row(row, state.platform.get(), state.chosen_file, state.status, changed);
+                file_input_row(row, state.platform.get(), state.settings, state.chosen_file,
+                               state.status, changed);
             });
             return changed;
         }
@@ -78,11 +79,11 @@ void input_kind_row(ui::Ui& row, WindowState& state) {
     if (state.input_kind != before) recompute_input_bits(state);
 }
 
-void file_input_row(ui::Ui& row, const WindowPlatform* platform,
+void file_input_row(ui::Ui& row, const WindowPlatform* platform, const Settings& settings,
                     std::optional<ChosenFile>& chosen_file, std::string& status, bool& changed) {
     if (ui::button(row, "Choose file") && platform != nullptr && platform->open_file) {
         if (const std::optional<std::filesystem::path> path = platform->open_file(std::nullopt)) {
-            Result<ByteList> bytes = read_whole_file(path->native());
+            Result<ByteList> bytes = read_chosen_message_file(*path, settings);
             if (bytes) {
                 chosen_file = ChosenFile{*path, std::move(*bytes)};
                 changed = true;

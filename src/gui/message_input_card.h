@@ -19,8 +19,9 @@ void message_input_card(ui::Ui& ui, WindowState& state, bool busy);
 void input_kind_row(ui::Ui& row, WindowState& state);
 
 // "Choose file" and the file line. A file that was read replaces `chosen_file` and sets
-// `changed`; one that cannot be read leaves it and says why in `status`.
-void file_input_row(ui::Ui& row, const WindowPlatform* platform,
+// `changed`; one that cannot be read, that is no regular file or that is longer than the
+// `settings` can encode leaves it and says why in `status`.
+void file_input_row(ui::Ui& row, const WindowPlatform* platform, const Settings& settings,
                     std::optional<ChosenFile>& chosen_file, std::string& status, bool& changed);
 
 void encode_button_row(ui::Ui& row, bool enabled, WindowState& state);
