@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "../test_support.h"
+
 // The allocator that the transform library calls; ours ends the program when memory runs out.
 extern "C" void* fftw_kernel_malloc(std::size_t size);
 
@@ -415,6 +417,8 @@ TEST_F(FileIo, AnInterruptedWriteLeavesNothingBehind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // A sanitizer's allocator reports a request too large for any memory as its own fault.
+        if (c.signal == kOutOfMemory && testing::kSanitized) continue;
         spit(path("target"), "old contents");
         int ready[2];
         int go[2];
