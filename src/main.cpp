@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "codec/file_io.h"
 #include "gui/window.h"
 #include "program_os.h"
 
@@ -26,6 +27,8 @@ constexpr std::size_t kLeastMemory = 256 * 1024;
     chirpex::write_stream(STDERR_FILENO, first);
     chirpex::write_stream(STDERR_FILENO, second);
     chirpex::write_stream(STDERR_FILENO, "\n");
+    // Past every destructor: an output under way would leave its temporary file.
+    chirpex::remove_unfinished_outputs();
     std::_Exit(1);
 }
 

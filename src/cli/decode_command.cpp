@@ -125,9 +125,15 @@ Status decode_command(const CliArgs& args, Console& console) {
         return Error{
             "the message is not a whole number of bytes, so it cannot be written as a file"};
     }
-    if (Status written = write_whole_file(*args.out, bits_to_bytes(message)); !written) {
+    Result<OutputFile> file = OutputFile::create(*args.out);
+    if (!file) return std::move(file).take_error();
+    const ByteList bytes = bits_to_bytes(message);
+    if (Status written = file->write(bytes); !written) {
+        // A reader that left (a pipe into `head`) wanted no more, as on standard output.
+        if (file->reader_left()) return {};
         return written;
     }
+    if (Status committed = file->commit(); !committed) return committed;
     console.err += "wrote " + *args.out + "\n";
     return {};
 }

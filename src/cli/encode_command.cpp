@@ -86,7 +86,11 @@ Status encode_command(const CliArgs& args, Console& console) {
     };
     const Result<std::uint64_t> wav_bytes =
         stream_encoded_wav(*plan, framed.frames, kind_name(input->kind), progress, sink);
-    if (!wav_bytes) return Error{wav_bytes.error()};
+    if (!wav_bytes) {
+        // A reader that left (a pipe into `head`) wanted no more, as on standard output.
+        if (file && file->reader_left()) return {};
+        return Error{wav_bytes.error()};
+    }
     if (Status written = file->commit(); !written) return written;
 
     const double seconds = (static_cast<double>(plan->n) / static_cast<double>(plan->sr)) *

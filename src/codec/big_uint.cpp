@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "file_io.h"
+
 namespace chirpex {
 
 namespace {
@@ -15,6 +17,7 @@ namespace {
 [[noreturn]] void end_out_of_memory() {
     constexpr std::string_view text = "error: out of memory\n";
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+    remove_unfinished_outputs();
     std::_Exit(1);
 }
 

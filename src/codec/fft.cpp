@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "fault.h"
+#include "file_io.h"
 #include "large_memory.h"
 
 namespace chirpex {
@@ -41,6 +42,7 @@ extern "C" void* fftw_kernel_malloc(std::size_t size) {
     if (posix_memalign(&block, 64, size == 0 ? 1 : size) != 0) {
         constexpr std::string_view text = "error: out of memory\n";
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        remove_unfinished_outputs();
         std::_Exit(1);
     }
     return block;

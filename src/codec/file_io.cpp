@@ -45,19 +45,16 @@ void FileBytes::release() noexcept {
     size_ = capacity_ = 0;
 }
 
-Result<FileBytes> read_file_bytes(
-    const std::string& path, std::uint64_t max_bytes,
-    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading,
-    const std::function<bool(std::uint64_t)>& worth_starting) {
-    Result<InputFile> file = InputFile::open(path);
-    if (!file) return std::move(file).take_error();
-    if (worth_starting && !worth_starting(file->regular_size())) return FileBytes{};
+Result<FileBytes> read_opened_file(
+    InputFile& file, std::uint64_t max_bytes,
+    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading) {
+    const std::string& path = file.path();
 
     // Never more than one byte past the limit, so that an endless input ends.
     const std::uint64_t most = max_bytes == kNoReadLimit ? max_bytes : max_bytes + 1;
     // A regular file is read into one block of its size; pipes, devices and files that report
     // no size grow as they are read.
-    std::uint64_t wanted = file->regular_size() > 0 ? file->regular_size() : kFirstReadBytes;
+    std::uint64_t wanted = file.regular_size() > 0 ? file.regular_size() : kFirstReadBytes;
     wanted = std::min(wanted, most);
     if (wanted > SIZE_MAX / 2)
         return Error{io_error_text(path, std::make_error_code(std::errc::not_enough_memory))};
@@ -70,7 +67,7 @@ Result<FileBytes> read_file_bytes(
             if (out.size_ >= most) break;
             // Usually the file's end, found without growing the block.
             std::uint8_t probe;
-            Result<std::size_t> more = file->read({&probe, 1});
+            Result<std::size_t> more = file.read({&probe, 1});
             if (!more) return std::move(more).take_error();
             if (*more == 0) break;
             // The file held more than it said, or has no size: grow by doubling.
@@ -84,13 +81,31 @@ Result<FileBytes> read_file_bytes(
             out.data_[out.size_++] = probe;
             continue;
         }
-        Result<std::size_t> got = file->read({out.data_ + out.size_, out.capacity_ - out.size_});
+        Result<std::size_t> got = file.read({out.data_ + out.size_, out.capacity_ - out.size_});
         if (!got) return std::move(got).take_error();
         if (*got == 0) break;
         out.size_ += *got;
         if (worth_reading && !worth_reading(out.bytes())) break;
     }
     return out;
+}
+
+Result<FileBytes> read_file_bytes(
+    const std::string& path, std::uint64_t max_bytes,
+    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading,
+    const std::function<bool(std::uint64_t)>& worth_starting) {
+    Result<InputFile> file = InputFile::open(path);
+    if (!file) return std::move(file).take_error();
+    if (worth_starting && !worth_starting(file->regular_size())) return FileBytes{};
+    return read_opened_file(*file, max_bytes, worth_reading);
+}
+
+Result<FileBytes> read_regular_file_bytes(
+    const std::string& path, std::uint64_t max_bytes,
+    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading) {
+    Result<InputFile> file = InputFile::open(path, true);
+    if (!file) return std::move(file).take_error();
+    return read_opened_file(*file, max_bytes, worth_reading);
 }
 
 Result<ByteList> read_whole_file(const std::string& path, std::uint64_t max_bytes) {

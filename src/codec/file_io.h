@@ -18,6 +18,8 @@ std::string io_error_text(const std::string& path, const std::error_code& error)
 
 inline constexpr std::uint64_t kNoReadLimit = UINT64_MAX;
 
+class InputFile;  // file_io_os.h
+
 // A file's bytes, read whole into memory that faults cheaply. Move-only.
 class FileBytes {
   public:
@@ -32,10 +34,9 @@ class FileBytes {
     std::size_t size() const { return size_; }
 
   private:
-    friend Result<FileBytes> read_file_bytes(
-        const std::string& path, std::uint64_t max_bytes,
-        const std::function<bool(std::span<const std::uint8_t>)>& worth_reading,
-        const std::function<bool(std::uint64_t)>& worth_starting);
+    friend Result<FileBytes> read_opened_file(
+        InputFile& file, std::uint64_t max_bytes,
+        const std::function<bool(std::span<const std::uint8_t>)>& worth_reading);
     void release() noexcept;
 
     std::uint8_t* data_ = nullptr;
@@ -55,12 +56,32 @@ Result<FileBytes> read_file_bytes(
     const std::string& path, std::uint64_t max_bytes = kNoReadLimit,
     const std::function<bool(std::span<const std::uint8_t>)>& worth_reading = {},
     const std::function<bool(std::uint64_t)>& worth_starting = {});
+// As read_file_bytes, but only a regular file is read: anything else (a pipe nobody writes, an
+// endless device) fails with "{path}: not a regular file" without waiting, for a reader that
+// must not be held up.
+Result<FileBytes> read_regular_file_bytes(
+    const std::string& path, std::uint64_t max_bytes = kNoReadLimit,
+    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading = {});
 Result<ByteList> read_whole_file(const std::string& path, std::uint64_t max_bytes = kNoReadLimit);
 
-// A file that is either written whole or left as it was. A regular file (or the file that a
-// symbolic link names, or a new one) is written under a temporary name in its folder, made
-// durable and only then renamed over the target, keeping the target's permissions; anything
-// else (a terminal, a pipe, /dev/stdout) is written directly. Move-only.
+// The file at a path, created or given new contents. Where it can, it replaces the file whole:
+// the new contents go into a new file in the target's folder (one without a name until it is
+// complete, where the system has those), made durable and then renamed over the target, which
+// readers therefore see old or new and never in part. A replacement keeps what the file is: its
+// owner and group, permissions (set-ID bits only with the owner kept) and extended attributes
+// (ACLs among them). What is decided by what the path names (`stat`), not by its spelling:
+//
+//   replaced: a regular file, followed through symbolic links, with one link, whose owner,
+//             group, permissions and attributes the new file can take; a path that names
+//             nothing yet.
+//   in place: anything that is no regular file (a terminal, a pipe, a device, /dev/stdout on
+//             either), a file with more than one link, a file whose owner, group or attributes
+//             cannot be given to a new file (someone else's file that we may write), and any
+//             file when no new file can be made beside it (a folder we may not write).
+//   refused:  a file that may not be written ("Permission denied"), as writing in place
+//             would refuse it.
+//
+// Move-only.
 class OutputFile {
   public:
     static Result<OutputFile> create(const std::string& path);
@@ -69,12 +90,14 @@ class OutputFile {
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    // Without a commit, the temporary file is removed and the target stays as it was.
+    // Without a commit, the new file is removed and a replaced target stays as it was.
     ~OutputFile();
 
     Status write(std::span<const std::uint8_t> bytes);
     // Makes the written bytes the target's contents.
     Status commit();
+    // The last write failed because the target is a pipe whose reader has left.
+    bool reader_left() const;
 
   private:
     // The platform's handles and names; each platform's file_io unit defines it.
@@ -83,6 +106,10 @@ class OutputFile {
 
     std::unique_ptr<State> state_;
 };
+
+// Removes the named temporary files of outputs not yet complete. Safe in a signal handler and
+// before _Exit; for a process that is ending, since the outputs cannot be completed afterwards.
+void remove_unfinished_outputs() noexcept;
 
 // Creates the file or replaces its contents, as OutputFile does.
 Status write_whole_file(const std::string& path, std::span<const std::uint8_t> bytes);

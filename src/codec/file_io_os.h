@@ -19,8 +19,9 @@ inline constexpr std::intptr_t kNoHandle = -1;
 // A file open for reading, closed with the object. Move-only.
 class InputFile {
   public:
-    // Errors are "{path}: {reason}".
-    static Result<InputFile> open(const std::string& path);
+    // Errors are "{path}: {reason}". With `regular_only`, anything but a regular file is
+    // refused ("not a regular file") without waiting for it to open.
+    static Result<InputFile> open(const std::string& path, bool regular_only = false);
 
     InputFile(InputFile&& other) noexcept;
     InputFile& operator=(InputFile&&) = delete;
@@ -41,6 +42,8 @@ class InputFile {
     // since it was opened).
     Status read_at(std::uint64_t offset, std::span<std::uint8_t> into) const;
 
+    const std::string& path() const { return path_; }
+
   private:
     InputFile(std::string path, std::intptr_t handle, std::uint64_t regular_size)
         : path_(std::move(path)), handle_(handle), regular_size_(regular_size) {}
@@ -53,5 +56,8 @@ class InputFile {
 // Whether the path names a regular file (after its symbolic links), without opening it: opening
 // a FIFO would wait for its writer.
 bool names_regular_file(const std::string& path);
+
+// The text of the refusal of a file that is not a regular one.
+inline constexpr const char* kNotRegularText = "not a regular file";
 
 }  // namespace chirpex

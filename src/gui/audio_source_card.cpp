@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "codec/file_io.h"
 #include "codec/text.h"
+#include "gui/chosen_file_reads.h"
 #include "gui/jobs.h"
 #include "gui/labels.h"
 #include "gui/toolkit/toolkit.h"
@@ -31,7 +31,7 @@ void open_wav(WindowState& state) {
     if (!chosen) return;
     const std::string name = path_text(*chosen);
     const std::string native = chosen->string();
-    Result<ByteList> bytes = read_whole_file(native);
+    Result<ByteList> bytes = read_chosen_wav(*chosen);
     if (!bytes) {
         // The reader names the path as the file system spells it; the window shows it as text.
         std::string message = bytes.error();

@@ -76,7 +76,10 @@ void encoding_start(WindowState& state) {
                   .progress = job.progress,
                   .label = "Encoding",
                   .total = total};
-    start_job_thread([job = std::move(job)]() mutable { encode_job(std::move(job)); });
+    if (!start_job_thread([job = std::move(job)]() mutable { encode_job(std::move(job)); })) {
+        state.status = kThreadRefusedText;
+        return;
+    }
     state.worker = std::move(worker);
     state.status = "Encoding";
 }
@@ -111,7 +114,10 @@ void decoding_start(WindowState& state, std::string source, std::shared_ptr<cons
                   .progress = job.progress,
                   .label = "Decoding",
                   .total = total};
-    start_job_thread([job = std::move(job)]() mutable { decode_job(std::move(job)); });
+    if (!start_job_thread([job = std::move(job)]() mutable { decode_job(std::move(job)); })) {
+        state.status = kThreadRefusedText;
+        return;
+    }
     state.worker = std::move(worker);
     state.status = "Decoding";
     state.mode = WindowMode::AudioToBinary;

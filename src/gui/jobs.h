@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -75,16 +74,14 @@ Polled poll_worker(Worker& worker);
 // What a job or a job start that ran out of memory shows.
 inline constexpr const char* kOutOfMemoryText = "out of memory";
 
-// The platform could not give us a thread: the program cannot go on.
-[[noreturn]] inline void thread_start_refused() {
-    std::fputs("error: could not start a thread\n", stderr);
-    std::_Exit(1);
-}
+// What a job or a job start shows when the platform refused it a thread. The threads of a job
+// that had started are joined by the codec before it gives up, so the window can go on.
+inline constexpr const char* kThreadRefusedText = "could not start a thread";
 
 // Runs a job's codec work on the calling thread, sends what it produced and then asks for a
-// repaint. Exhausted memory is sent as a failure; an internal fault ends the job without a
-// message, which the window reports as a closed channel. Nothing escapes: this is the whole body
-// of a detached thread.
+// repaint. Exhausted memory and refused worker threads are sent as failures; an internal fault ends
+// the job without a message, which the window reports as a closed channel. Nothing escapes: this is
+// the whole body of a detached thread.
 template <class Work>
 void run_job(std::promise<WorkerMessage> sender, const std::shared_ptr<ToolkitContext>& context,
              Work&& work) {
@@ -94,7 +91,8 @@ void run_job(std::promise<WorkerMessage> sender, const std::shared_ptr<ToolkitCo
     } catch (const std::bad_alloc&) {
         message.emplace(Failed{kOutOfMemoryText});
     } catch (const std::system_error&) {
-        thread_start_refused();
+        // The only system errors the codec raises are refused thread starts.
+        message.emplace(Failed{kThreadRefusedText});
     } catch (...) {
         // Internal faults: the promise dies unset below.
     }
@@ -110,7 +108,7 @@ void run_job(std::promise<WorkerMessage> sender, const std::shared_ptr<ToolkitCo
     }
 }
 
-// Starts `body` on a detached thread; a refused start ends the program.
+// Starts `body` on a detached thread.
 struct DetachedStart {
     template <class Body>
     void operator()(Body&& body) const {
@@ -118,12 +116,14 @@ struct DetachedStart {
     }
 };
 
+// False when the platform refused the thread; the body is then dropped unrun.
 template <class Body, class Start = DetachedStart>
-void start_job_thread(Body&& body, const Start& start = {}) {
+bool start_job_thread(Body&& body, const Start& start = {}) {
     try {
         start(std::forward<Body>(body));
+        return true;
     } catch (const std::system_error&) {
-        thread_start_refused();
+        return false;
     }
 }
 

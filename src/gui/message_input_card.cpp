@@ -3,6 +3,7 @@
 #include "codec/file_io.h"
 #include "codec/framing.h"
 #include "codec/text.h"
+#include "gui/chosen_file_reads.h"
 #include "gui/jobs.h"
 #include "gui/labels.h"
 
@@ -27,8 +28,9 @@ ui::TextEdit editor_options(std::string_view hint, int rows, ui::TextStyle style
 void input_kind_row(ui::Ui& row, WindowState& state);
 
 // "Choose file" and the file line. A file that was read replaces `chosen_file` and sets
-// `changed`; one that cannot be read leaves it and says why in `status`.
-void file_input_row(ui::Ui& row, const WindowPlatform* platform,
+// `changed`; one that cannot be read, that is no regular file or that is longer than the
+// `settings` can encode leaves it and says why in `status`.
+void file_input_row(ui::Ui& row, const WindowPlatform* platform, const Settings& settings,
                     std::optional<ChosenFile>& chosen_file, std::string& status, bool& changed);
 
 void encode_button_row(ui::Ui& row, bool enabled, WindowState& state);
@@ -51,7 +53,8 @@ bool input_editor(ui::Ui& ui, WindowState& state) {
         case MessageKind::File: {
             bool changed = false;
             ui::row(ui, [&](ui::Ui& row) {
-                file_input_row(row, state.platform.get(), state.chosen_file, state.status, changed);
+                file_input_row(row, state.platform.get(), state.settings, state.chosen_file,
+                               state.status, changed);
             });
             return changed;
         }
@@ -89,7 +92,7 @@ void input_kind_row(ui::Ui& row, WindowState& state) {
     if (state.input_kind != before) recompute_input_bits(state);
 }
 
-void file_input_row(ui::Ui& row, const WindowPlatform* platform,
+void file_input_row(ui::Ui& row, const WindowPlatform* platform, const Settings& settings,
                     std::optional<ChosenFile>& chosen_file, std::string& status, bool& changed) {
     const bool choose_clicked = ui::button(row, "Choose file");
     if (chosen_file) {
@@ -100,7 +103,7 @@ void file_input_row(ui::Ui& row, const WindowPlatform* platform,
     }
     if (choose_clicked && platform != nullptr && platform->open_file) {
         if (const std::optional<std::filesystem::path> path = platform->open_file(std::nullopt)) {
-            Result<ByteList> bytes = read_whole_file(path->native());
+            Result<ByteList> bytes = read_chosen_message_file(*path, settings);
             if (bytes) {
                 chosen_file = ChosenFile{*path, std::move(*bytes)};
                 changed = true;

@@ -91,14 +91,14 @@ ui::FontDefinitions window_font_definitions(ToolkitContext& context,
     proportional.insert(proportional.begin(), "sans");
     // The atlas's rasteriser is not hardened against hostile files: the font's first bake, the
     // way the window bakes it but without the fonts behind it, happens in a child process, where
-    // a crash or a stall costs only the font.
+    // a crash or a stall costs only the font; what the bake made is measured there too.
     ui::FontDefinitions alone;
     alone.font_data["sans"] = with_sans.font_data["sans"];
     alone.families[ui::Family::Proportional] = {"sans"};
     const bool bakes = survives_in_child(
         [&] {
             ui::install_fonts(context, alone);
-            return true;
+            return ui::baked_fonts_look_sound(context);
         },
         font_bake_timeout);
     return bakes ? with_sans : definitions;

@@ -47,6 +47,36 @@ TEST_F(Program, ClosedStandardOutputEndsQuietly) {
     EXPECT_EQ(testing::slurp(path("err")), "");
 }
 
+// A reader that has left before the output came (a pipe into `head`, `true` here) ends a write
+// to /dev/stdout as it ends standard output: quietly and with status 0.
+TEST_F(Program, AnOutputWhoseReaderLeftEndsQuietly) {
+    testing::spit(path("big.bin"), std::string(4000, 'x'));
+    ASSERT_EQ(run_program({"encode", "--file", path("big.bin"), "-o", path("big.wav")}).status, 0);
+    const std::string cases[] = {
+        "encode --text hi -o /dev/stdout",
+        // More than a pipe holds, so that the write meets the closed pipe.
+        "decode " + testing::quoted(path("big.wav")) + " -o /dev/stdout",
+    };
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        // The writer starts once the reader is surely gone.
+        const std::string command =
+            "bash -c " + testing::quoted("{ sleep 0.3; exec " + std::string(CHIRPEX_BINARY) + " " +
+                                         args + " 2>" + testing::quoted(path("err")) +
+                                         "; } | true; echo ${PIPESTATUS[0]}");
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string out;
+        char buffer[512];
+        std::size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+        pclose(pipe);
+        EXPECT_EQ(out, "0\n");
+        const std::string err = testing::slurp(path("err"));
+        EXPECT_EQ(err.find("error"), std::string::npos) << err;
+        EXPECT_EQ(err.find("wrote"), std::string::npos) << err;
+    }
+}
+
 // One case per digit count, table mode and layout, so that they run side by side.
 struct Layout {
     int digits;

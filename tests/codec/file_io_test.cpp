@@ -1,22 +1,117 @@
 #include "codec/file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "../test_support.h"
+
+// The allocator that the transform library calls; ours ends the program when memory runs out.
+extern "C" void* fftw_kernel_malloc(std::size_t size);
 
 namespace chirpex {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The user without privileges who writes in the cases that need one when the tests run as root.
+constexpr uid_t kNobody = 65534;
+
+uid_t unprivileged_user() {
+    return geteuid() == 0 ? kNobody : geteuid();
+}
+
+// Runs `work` in a child process as `uid` (the tests' own user when they do not run as root) and
+// gives back the text it returned, so that the system checks that user's permissions.
+std::string as_user(uid_t uid, const std::function<std::string()>& work) {
+    int channel[2];
+    if (pipe(channel) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
+        if (geteuid() != uid && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(2);
+        const std::string text = work();
+        if (write(channel[1], text.data(), text.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(channel[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
+    close(channel[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the writer did not finish";
+    return text;
+}
+
+// The extended attributes of a file and their values, in the order the system lists them.
+std::vector<std::pair<std::string, std::string>> attributes(const std::string& file) {
+    std::vector<std::pair<std::string, std::string>> all;
+    std::string names(4096, '\0');
+    const ssize_t size = listxattr(file.c_str(), names.data(), names.size());
+    for (ssize_t at = 0; at < size;) {
+        const std::string name(names.c_str() + at);
+        std::string value(4096, '\0');
+        const ssize_t length = getxattr(file.c_str(), name.c_str(), value.data(), value.size());
+        value.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+        all.emplace_back(name, value);
+        at += static_cast<ssize_t>(name.size()) + 1;
+    }
+    return all;
+}
+
+// An access ACL in the system's binary form: the owner reads and writes, user nobody reads.
+std::string acl_letting_nobody_read() {
+    std::string acl;
+    const auto put = [&acl](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);  // the format's version
+    const struct {
+        std::uint16_t tag, permissions;
+        std::uint32_t id;
+    } entries[] = {{0x01, 6, UINT32_MAX},
+                   {0x02, 4, kNobody},
+                   {0x04, 4, UINT32_MAX},
+                   {0x10, 4, UINT32_MAX},
+                   {0x20, 0, UINT32_MAX}};
+    for (const auto& e : entries) {
+        put(e.tag, 2);
+        put(e.permissions, 2);
+        put(e.id, 4);
+    }
+    return acl;
+}
+
+// Hides /proc from this process alone, in a mount namespace of its own, so that a new file can
+// no longer be named through its descriptor and the named temporary file is used instead. False
+// where the process may not make a namespace.
+bool hide_proc() {
+    return geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
 
 class FileIo : public ::testing::Test {
   protected:
@@ -24,10 +119,21 @@ class FileIo : public ::testing::Test {
         std::string pattern = (fs::temp_directory_path() / "chirpex-io-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
+        // The unprivileged writer of the cases below makes its new files here too.
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(pattern.c_str(), kNobody, kNobody), 0);
+        }
     }
     void TearDown() override { fs::remove_all(dir_); }
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> all;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_))
+            all.push_back(entry.path().lexically_relative(dir_).string());
+        std::sort(all.begin(), all.end());
+        return all;
+    }
     static void spit(const std::string& file, const std::string& bytes) {
         std::ofstream(file, std::ios::binary) << bytes;
     }
@@ -141,6 +247,229 @@ TEST_F(FileIo, AFailedWriteKeepsTheOldFileAndNamesTheError) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(slurp(path("target")), "old contents");
     EXPECT_EQ(entries(), 1u);
+}
+
+// Who writes, what the file is, and whether it is replaced (a new file takes its name), written in
+// place (the same file takes the new bytes) or refused. Replaced or not, the file keeps its
+// owner, group, permissions and attributes, and nothing else is left in the folder.
+enum class WritePath { Replaced, InPlace, Refused };
+enum class Writer { Root, Unprivileged };
+
+struct WriteCase {
+    const char* what;
+    Writer writer;
+    bool needs_root;  // files of another owner are made for it
+    // Makes the target in the folder for a writer with that user id and gives its name; an
+    // empty name when the file system cannot hold what the case needs.
+    std::function<std::string(const fs::path&, uid_t)> setup;
+    WritePath outcome;
+    // The permissions afterwards when the system itself changes them; else they stay.
+    std::optional<mode_t> mode_after = std::nullopt;
+};
+
+std::string make_file(const fs::path& file, mode_t mode, uid_t owner) {
+    std::ofstream(file, std::ios::binary) << "old contents";
+    if (geteuid() == 0 && chown(file.c_str(), owner, owner) != 0) return {};
+    if (chmod(file.c_str(), mode) != 0) return {};
+    return file.filename().string();
+}
+
+const WriteCase kWriteCases[] = {
+    {"a file of the writer's", Writer::Unprivileged, false,
+     [](const fs::path& dir, uid_t user) { return make_file(dir / "target", 0640, user); },
+     WritePath::Replaced},
+    {"a file with a second name", Writer::Unprivileged, false,
+     [](const fs::path& dir, uid_t user) {
+         const std::string name = make_file(dir / "target", 0644, user);
+         fs::create_hard_link(dir / "target", dir / "second");
+         return name;
+     },
+     WritePath::InPlace},
+    {"a file with an extended attribute and an ACL", Writer::Unprivileged, false,
+     [](const fs::path& dir, uid_t user) -> std::string {
+         const std::string name = make_file(dir / "target", 0640, user);
+         const std::string file = (dir / name).string();
+         const std::string acl = acl_letting_nobody_read();
+         if (setxattr(file.c_str(), "user.origin", "test", 4, 0) != 0 ||
+             setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+             return {};
+         return name;
+     },
+     WritePath::Replaced},
+    {"a write-protected file", Writer::Unprivileged, false,
+     [](const fs::path& dir, uid_t user) { return make_file(dir / "target", 0444, user); },
+     WritePath::Refused},
+    {"a writable file in a folder the writer may not write", Writer::Unprivileged, false,
+     [](const fs::path& dir, uid_t user) -> std::string {
+         fs::create_directory(dir / "locked");
+         make_file(dir / "locked" / "target", 0644, user);
+         if (geteuid() == 0 && chown((dir / "locked").c_str(), user, user) != 0) return {};
+         if (chmod((dir / "locked").c_str(), 0555) != 0) return {};
+         return "locked/target";
+     },
+     WritePath::InPlace},
+    {"a name as long as the system allows", Writer::Unprivileged, false,
+     [](const fs::path& dir, uid_t user) {
+         return make_file(dir / std::string(255, 'n'), 0644, user);
+     },
+     WritePath::Replaced},
+    {"someone's private file, written by root", Writer::Root, true,
+     [](const fs::path& dir, uid_t) { return make_file(dir / "target", 0600, kNobody); },
+     WritePath::Replaced},
+    {"someone's set-user-ID program, written by root", Writer::Root, true,
+     [](const fs::path& dir, uid_t) { return make_file(dir / "target", 04755, kNobody); },
+     WritePath::Replaced},
+    // The writer cannot give a new file root as its owner; in place, the system itself drops the
+    // set-ID bits because someone else wrote the file.
+    {"root's writable set-ID file, written by someone", Writer::Unprivileged, true,
+     [](const fs::path& dir, uid_t) { return make_file(dir / "target", 06777, 0); },
+     WritePath::InPlace, 0777},
+};
+
+TEST_F(FileIo, WritePathsKeepWhatTheFileIs) {
+    for (const WriteCase& c : kWriteCases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && geteuid() != 0) continue;  // other owners need root to set up
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(dir_.c_str(), kNobody, kNobody), 0);
+        }
+        const uid_t writer = c.writer == Writer::Root ? 0 : unprivileged_user();
+        const std::string name = c.setup(dir_, writer);
+        if (name.empty()) continue;  // the file system cannot hold this case
+        const std::string target = path(name);
+        struct stat before {};
+        ASSERT_EQ(stat(target.c_str(), &before), 0);
+        const auto attributes_before = attributes(target);
+        const std::vector<std::string> names_before = names();
+
+        const std::string error = as_user(writer, [&] {
+            const std::string bytes = "new";
+            return write_whole_file(target, span_of(bytes)).error();
+        });
+
+        struct stat after {};
+        ASSERT_EQ(stat(target.c_str(), &after), 0);
+        if (c.outcome == WritePath::Refused) {
+            EXPECT_EQ(error, target + ": Permission denied");
+            EXPECT_EQ(slurp(target), "old contents");
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(slurp(target), "new");
+        }
+        EXPECT_EQ(after.st_ino != before.st_ino, c.outcome == WritePath::Replaced);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode & 07777, c.mode_after.value_or(before.st_mode & 07777));
+        EXPECT_EQ(attributes(target), attributes_before);
+        EXPECT_EQ(names(), names_before);
+    }
+}
+
+// A regular file is replaced wherever it lies, under /dev as well: a failed write there keeps
+// the old file.
+TEST_F(FileIo, AFileUnderDevIsReplacedAsAnyOther) {
+    std::string pattern = "/dev/shm/chirpex-io-XXXXXX";
+    if (!fs::is_directory("/dev/shm") || mkdtemp(pattern.data()) == nullptr)
+        GTEST_SKIP() << "no /dev/shm";
+    const std::string target = pattern + "/target";
+    spit(target, "old contents");
+    struct stat before {};
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    const std::string big(1 << 20, 'n');
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(write_whole_file(target, span_of(big)).ok() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(slurp(target), "old contents");
+    ASSERT_TRUE(write_whole_file(target, span_of("new")).ok());
+    struct stat after {};
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(slurp(target), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(pattern), {}), 1);
+    fs::remove_all(pattern);
+}
+
+// However the program ends in the middle of a write, the folder holds the old file and nothing
+// else. A new file without a name needs no cleanup, so even a kill that no one can catch leaves
+// nothing; the named temporary file, used where a file cannot be named later (here /proc is
+// hidden), is removed by the catchable signals and by the exit for exhausted memory.
+TEST_F(FileIo, AnInterruptedWriteLeavesNothingBehind) {
+    constexpr int kOutOfMemory = 0;
+    const struct {
+        const char* what;
+        bool named;
+        int signal;  // kOutOfMemory: the writer runs out of memory itself
+    } cases[] = {
+        {"killed", false, SIGKILL},
+        {"interrupted", true, SIGINT},
+        {"terminated", true, SIGTERM},
+        {"hung up", true, SIGHUP},
+        {"out of memory", true, kOutOfMemory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A sanitizer's allocator reports a request too large for any memory as its own fault.
+        if (c.signal == kOutOfMemory && testing::kSanitized) continue;
+        spit(path("target"), "old contents");
+        int ready[2];
+        int go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            close(go[1]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDERR_FILENO);
+            if (c.named && !hide_proc()) {
+                [[maybe_unused]] const ssize_t said = write(ready[1], "s", 1);
+                _exit(0);
+            }
+            Result<OutputFile> out = OutputFile::create(path("target"));
+            if (!out.ok() || !out->write(span_of("half of the new")).ok()) _exit(5);
+            [[maybe_unused]] const ssize_t said = write(ready[1], "r", 1);
+            char byte;
+            [[maybe_unused]] const ssize_t heard = read(go[0], &byte, 1);
+            if (c.signal == kOutOfMemory) fftw_kernel_malloc(SIZE_MAX / 2);
+            _exit(6);
+        }
+        close(ready[1]);
+        close(go[0]);
+        char said = 0;
+        ASSERT_EQ(read(ready[0], &said, 1), 1);
+        close(ready[0]);
+        if (said == 's') {
+            close(go[1]);
+            waitpid(pid, nullptr, 0);
+            continue;  // /proc cannot be hidden here
+        }
+        // The named temporary file is there while the write goes on, the unnamed one is not.
+        EXPECT_EQ(entries(), c.named ? 2u : 1u);
+        if (c.signal == kOutOfMemory) {
+            ASSERT_EQ(write(go[1], "g", 1), 1);
+        } else {
+            kill(pid, c.signal);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        close(go[1]);
+        if (c.signal == kOutOfMemory) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        }
+        EXPECT_EQ(slurp(path("target")), "old contents");
+        EXPECT_EQ(entries(), 1u);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -151,6 +152,48 @@ TEST_F(AudioCards, UnreadableFileNamesItsPathAsTextAndKeepsTheDecoding) {
     ASSERT_TRUE(state.decoded.has_value());
     EXPECT_EQ(state.decoded->source, "this encoding");
     EXPECT_TRUE(driver.has_text_containing("this encoding: "));
+}
+
+// What can never be a WAV to decode is refused at once, without reading it to its end or
+// waiting for it, and the decoding on view stays.
+TEST_F(AudioCards, FilesThatCannotBeWavsAreRefusedAtOnce) {
+    encode("Hello");
+    draw();
+    driver.click("Use the encoded audio", WidgetKind::Button);
+    take_decoding();
+
+    const std::filesystem::path fifo = temp_dir / "fifo.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Sparse files: they cost no disk, and reading them whole would cost gigabytes of memory.
+    const auto sparse = [this](const char* name, const std::string& start, std::uintmax_t size) {
+        const std::filesystem::path path = temp_dir / name;
+        std::ofstream(path, std::ios::binary) << start;
+        std::filesystem::resize_file(path, size);
+        return path;
+    };
+    const std::filesystem::path no_wav = sparse("no.wav", "MZ", std::uintmax_t{3} << 30);
+    const std::filesystem::path too_long =
+        sparse("long.wav", std::string("RIFF\0\0\0\0WAVE", 12), (std::uintmax_t{1} << 32) + 8);
+    const struct {
+        std::filesystem::path file;
+        std::string status;
+    } cases[] = {
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {fifo, fifo.string() + ": not a regular file"},
+        {no_wav, "not a WAV file"},
+        {too_long,
+         too_long.string() + ": the file is longer than a WAV file can be (4294967303 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        dialog_answer = c.file;
+        draw();
+        driver.click("Open WAV", WidgetKind::Button);
+        EXPECT_EQ(state.status, c.status);
+        EXPECT_FALSE(state.worker.has_value());
+        ASSERT_TRUE(state.decoded.has_value());
+        EXPECT_EQ(state.decoded->source, "this encoding");
+    }
 }
 
 TEST_F(AudioCards, OpenedWavDecodesUnderItsPath) {

@@ -16,6 +16,11 @@ enum class FontFlaw {
     // '!' points at a glyph 256 MB past the end of the file: FreeType sees an empty glyph, the
     // rasteriser reads there.
     GlyphOutsideFile,
+    // hhea.numberOfHMetrics is 0: FreeType loads every glyph with no advance, and every label
+    // would be drawn with its glyphs piled on one another.
+    NoHorizontalMetrics,
+    // The square has all its points in one place: FreeType sees a contour, the bake draws nothing.
+    Inkless,
 };
 
 class FontWriter {
@@ -43,8 +48,9 @@ inline ByteList square_font(FontFlaw flaw = FontFlaw::None) {
     glyf.u16(3);                                          // its last point
     glyf.u16(0);                                          // no instructions
     for (int i = 0; i < 4; ++i) glyf.bytes.push_back(1);  // on the curve, 16-bit deltas
-    for (unsigned v : {100, 0, 400, 0}) glyf.u16(v);
-    for (unsigned v : {0, 700, 0, 0x10000 - 700}) glyf.u16(v);
+    const bool inkless = flaw == FontFlaw::Inkless;
+    for (unsigned v : {100u, 0u, inkless ? 0u : 400u, 0u}) glyf.u16(v);
+    for (unsigned v : {0u, inkless ? 0u : 700u, 0u, inkless ? 0u : 0x10000u - 700}) glyf.u16(v);
 
     FontWriter loca;  // long offsets
     loca.u32(0);
@@ -69,7 +75,7 @@ inline ByteList square_font(FontFlaw flaw = FontFlaw::None) {
     FontWriter hhea;
     hhea.u32(0x10000);
     for (unsigned v : {800, 0x10000 - 200, 0, 600, 0, 0, 500, 1, 0, 0, 0, 0, 0, 0, 0}) hhea.u16(v);
-    hhea.u16(glyph_count);
+    hhea.u16(flaw == FontFlaw::NoHorizontalMetrics ? 0 : glyph_count);
 
     FontWriter maxp;
     maxp.u32(0x10000);

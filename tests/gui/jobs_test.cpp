@@ -582,23 +582,30 @@ TEST(JobsPoll, TellsNothingYetFromClosedFromAMessage) {
     EXPECT_EQ(poll_worker(worker).poll, Poll::Closed);
 }
 
-// --- what ends the program
-
-TEST(JobsDeathTest, ARefusedThreadEndsTheProgram) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// A refused thread is the job's failure, not the window's end: neither the job's own thread
+// nor the codec's frame workers on it.
+TEST(Jobs, ARefusedThreadFailsTheJobAndTheWindowGoesOn) {
     const auto refuse = [](auto&&) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
-    EXPECT_EXIT(start_job_thread([] {}, refuse), ::testing::ExitedWithCode(1),
-                "^error: could not start a thread\n$");
-    // The codec could not start its frame workers on the job's thread.
-    EXPECT_EXIT(run_job(std::promise<WorkerMessage>(), nullptr,
-                        []() -> WorkerMessage {
-                            throw std::system_error(
-                                std::make_error_code(std::errc::resource_unavailable_try_again));
-                        }),
-                ::testing::ExitedWithCode(1), "^error: could not start a thread\n$");
+    bool ran = false;
+    EXPECT_FALSE(start_job_thread([&ran] { ran = true; }, refuse));
+    EXPECT_FALSE(ran);
+
+    std::promise<WorkerMessage> sender;
+    Worker worker;
+    worker.receiver = sender.get_future();
+    run_job(std::move(sender), nullptr, []() -> WorkerMessage {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    const Polled polled = poll_worker(worker);
+    ASSERT_EQ(polled.poll, Poll::Message);
+    const Failed* failed = std::get_if<Failed>(&*polled.message);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->text, "could not start a thread");
 }
+
+// --- what ends the program
 
 TEST(JobsDeathTest, ClosingTheWindowDuringAnEncodingEndsAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

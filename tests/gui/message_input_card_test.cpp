@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -223,6 +224,61 @@ TEST_F(MessageInputCard, ALongPathKeepsItsByteCountInsideTheCard) {
         EXPECT_GT(label.rect.height(), 2 * ui::body_text_size) << "the line wraps";
         EXPECT_GT(label.rect.min.x, driver.get("Choose file").rect.max.x);
     }
+}
+
+// What can never be a message is refused at once, without reading it to its end or waiting for
+// it, and the file chosen before stays in use. 17,436 bytes is the longest message that the
+// default settings carry.
+TEST_F(MessageInputCard, FilesThatCannotBeMessagesAreRefusedAtOnce) {
+    driver.click("file", ui::WidgetKind::Selectable);
+    const std::filesystem::path three = file_with("three.bin", "abc");
+    answer = three;
+    driver.click("Choose file");
+    ASSERT_TRUE(state.chosen_file.has_value());
+
+    const std::filesystem::path fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path one_too_many = file_with("17437.bin", std::string(17437, 'x'));
+    const std::filesystem::path huge = file_with("huge.bin", "");
+    std::filesystem::resize_file(huge, std::uintmax_t{600} << 20);  // sparse: costs no disk
+    const std::string too_long =
+        ": the file is longer than the 17436 bytes that these settings "
+        "can encode";
+    const struct {
+        std::filesystem::path file;
+        std::string status;
+    } cases[] = {
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {fifo, fifo.string() + ": not a regular file"},  // nobody writes it: opening it would wait
+        {one_too_many, one_too_many.string() + too_long},
+        {huge, huge.string() + too_long},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        answer = c.file;
+        driver.click("Choose file");
+        EXPECT_EQ(state.status, c.status);
+        ASSERT_TRUE(state.chosen_file.has_value());
+        EXPECT_EQ(state.chosen_file->path, three);
+        EXPECT_TRUE(driver.has_text("24 bits, 2 chunks, 1 frames, 1 s, about 0.5 MB as WAV"));
+    }
+
+    // The longest message still fits; the bound is that of the settings in force, which at
+    // four digits carry more (the command line encodes it there too).
+    const std::filesystem::path longest = file_with("17436.bin", std::string(17436, 'x'));
+    answer = longest;
+    driver.click("Choose file");
+    EXPECT_TRUE(driver.has_text(longest.string() + "  (17436 bytes)"));
+    state.settings.digits = 4;
+    answer = one_too_many;
+    driver.click("Choose file");
+    EXPECT_TRUE(driver.has_text(one_too_many.string() + "  (17437 bytes)"));
+    state.settings.digits = 6;
+    answer = longest;
+    driver.click("Choose file");
+    EXPECT_EQ(state.status, longest.string() +
+                                ": the file is longer than the 2139 bytes that these settings "
+                                "can encode");
 }
 
 TEST_F(MessageInputCard, PathsThatAreNotUtf8AreShownWithReplacementCharacters) {

@@ -359,6 +359,10 @@ TEST_F(UserFont, AUsableFileGoesFirstAndAnythingElseIsSkipped) {
         {"a truncated font", ByteList(600, 0), defaults},
         {"a font that crashes the rasteriser", test::square_font(test::FontFlaw::GlyphOutsideFile),
          defaults},
+        {"a font whose glyphs have no advance",
+         test::square_font(test::FontFlaw::NoHorizontalMetrics), defaults},
+        {"a font whose letters bake into nothing", test::square_font(test::FontFlaw::Inkless),
+         defaults},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -43,6 +43,9 @@ bool loads_glyph(FT_Face face, FT_ULong code, bool required) {
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
         return false;
     }
+    // A required character without an advance would pile the next one onto it (a font without
+    // horizontal metrics loads every glyph that way).
+    if (required && face->glyph->advance.x <= 0) return false;
     // Letters and digits drawn as nothing would leave every label blank.
     const bool visible = (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
                          (code >= 'a' && code <= 'z');

@@ -24,7 +24,8 @@ inline constexpr char native_path_separator = '/';
 std::string user_font_path(std::string_view base, char separator);
 
 // FreeType opens face 0 of the bytes as a TrueType or OpenType font with a Unicode map and loads
-// every glyph of the window's characters that it maps; printable ASCII must all be there. Safe on
+// every glyph of the window's characters that it maps; printable ASCII must all be there, each
+// with a positive advance. Safe on
 // any input. The toolkit's rasteriser is not: a file that passes may still crash it, so its first
 // bake belongs in `survives_in_child`.
 bool freetype_accepts_font(std::span<const std::uint8_t> bytes);

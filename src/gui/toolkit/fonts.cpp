@@ -119,4 +119,40 @@ void install_fonts(ToolkitContext& ctx, const FontDefinitions& definitions) {
     state.fonts_changed = true;
 }
 
+bool baked_fonts_look_sound(ToolkitContext& ctx) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    atlas->GetTexDataAsAlpha8(&pixels, &width, &height);
+    if (pixels == nullptr || width <= 0 || height <= 0) return false;
+    const auto inked = [&](const ImFontGlyph& glyph) {
+        const int x0 = static_cast<int>(glyph.U0 * static_cast<float>(width));
+        const int x1 = static_cast<int>(glyph.U1 * static_cast<float>(width));
+        const int y0 = static_cast<int>(glyph.V0 * static_cast<float>(height));
+        const int y1 = static_cast<int>(glyph.V1 * static_cast<float>(height));
+        for (int y = y0; y < y1 && y < height; ++y) {
+            for (int x = x0; x < x1 && x < width; ++x) {
+                if (pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                           static_cast<std::size_t>(x)] != 0)
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (const BakedFont& baked : layer(ctx).baked) {
+        for (ImWchar code = 0x20; code <= 0x7E; ++code) {
+            const ImFontGlyph* glyph = baked.font->FindGlyphNoFallback(code);
+            if (glyph == nullptr || !(glyph->AdvanceX > 0.0F)) return false;
+            const bool inside = glyph->U0 >= 0.0F && glyph->U0 <= glyph->U1 && glyph->U1 <= 1.0F &&
+                                glyph->V0 >= 0.0F && glyph->V0 <= glyph->V1 && glyph->V1 <= 1.0F;
+            if (!inside) return false;
+            const bool letter = (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
+                                (code >= 'a' && code <= 'z');
+            if (letter && !inked(*glyph)) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace chirpex::ui

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "gui/toolkit/toolkit_internal.h"
+#include "gui/toolkit/toolkit_memory.h"
 
 namespace chirpex {
 
@@ -123,6 +124,7 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
     SDL_GL_SetSwapInterval(1);
 
     IMGUI_CHECKVERSION();
+    ui::use_toolkit_allocator();
     ImGui::CreateContext();
     session.imgui = true;
     ImGuiIO& io = ImGui::GetIO();

@@ -367,4 +367,10 @@ FontDefinitions default_font_definitions();
 // built-in set. A size that is not baked is drawn with the nearest baked one.
 void install_fonts(ToolkitContext& ctx, const FontDefinitions& definitions);
 
+// Whether the installed fonts came out of the bake drawable: every printable ASCII character
+// has a glyph with a positive advance whose box lies inside the atlas, and every letter and
+// digit left ink in it. A font can pass every check of its file and still bake into glyphs
+// piled on one another or drawn as nothing.
+bool baked_fonts_look_sound(ToolkitContext& ctx);
+
 }  // namespace chirpex::ui

@@ -98,6 +98,8 @@ TEST(FontCheck, RefusesWhatIsNoUsableFont) {
         {"glyph offsets overwritten", with_table_filled(font, "loca", 0xFF)},
         {"head table blanked", with_table_filled(font, "head", 0x00)},
         {"no character map", with_table_filled(test::square_font(), "cmap", 0x00)},
+        {"no horizontal metrics", test::square_font(test::FontFlaw::NoHorizontalMetrics)},
+        {"every advance zero", with_table_filled(test::square_font(), "hmtx", 0x00)},
     };
     for (const Case& c : cases) EXPECT_FALSE(freetype_accepts_font(c.bytes)) << c.what;
 }
