@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cwctype>
+#include <random>
+#include <utility>
+
+#include "file_io.h"
+#include "large_memory.h"
+#include "wide_text.h"
+
+namespace chirpex {
+
+namespace {
+
+// How much a read of a file without a known size takes at first.
+constexpr std::size_t kFirstReadBytes = 64 * 1024;
+// The C runtime reads and writes at most INT_MAX bytes at a time.
+constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
+
+std::error_code last_errno() {
+    return {errno, std::generic_category()};
+}
+
+// The system's errors that the C runtime would report as an errno, worded as everywhere else
+// (and as on other systems); the rest in the system's own words.
+std::error_code system_error(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_NETPATH:
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return std::make_error_code(std::errc::permission_denied);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return std::make_error_code(std::errc::no_space_on_device);
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return std::make_error_code(std::errc::not_enough_memory);
+        default:
+            return {static_cast<int>(error), std::system_category()};
+    }
+}
+
+Error io_error(const std::string& path, const std::error_code& error = last_errno()) {
+    return Error{io_error_text(path, error)};
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) _close(fd_);
+    }
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+bool is_separator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
+// Where the folder part of a path ends: after its last separator, or after the drive of a
+// drive-relative path such as C:name.
+std::size_t name_start(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L"\\/");
+    if (separator != std::wstring::npos) return separator + 1;
+    if (path.size() >= 2 && path[1] == L':') return 2;
+    return 0;
+}
+
+DWORD attributes_of(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str());
+}
+
+bool is_folder(const std::wstring& path) {
+    const DWORD attributes = attributes_of(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Names that are devices in every folder (NUL, CON, COM1, ...) and paths into the device
+// namespace (\\.\...): written directly, never replaced. Newer systems no longer take such a
+// name with an extension for the device, so one is an ordinary file here.
+bool is_device_path(const std::wstring& path) {
+    if (path.size() >= 4 && is_separator(path[0]) && is_separator(path[1]) && path[2] == L'.' &&
+        is_separator(path[3]))
+        return true;
+    std::wstring name = path.substr(name_start(path));
+    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
+    static constexpr const wchar_t* kDevices[] = {L"NUL", L"CON",    L"PRN",
+                                                  L"AUX", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* device : kDevices)
+        if (name == device) return true;
+    return name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT")) &&
+           name[3] >= L'1' && name[3] <= L'9';
+}
+
+// A symbolic link is replaced as the file it names, as elsewhere; the system resolves the
+// whole chain. A dangling link or one that cannot be opened is left to the write to report.
+std::wstring followed(const std::wstring& path) {
+    const DWORD attributes = attributes_of(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return path;
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return path;
+    std::wstring target(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file, target.data(), static_cast<DWORD>(target.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length >= target.size()) {
+        target.resize(length + 1);
+        length = GetFinalPathNameByHandleW(file, target.data(), static_cast<DWORD>(target.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    CloseHandle(file);
+    if (length == 0 || length >= target.size()) return path;
+    target.resize(length);
+    return target;
+}
+
+}  // namespace
+
+std::string io_error_text(const std::string& path, const std::error_code& error) {
+    return path + ": " + error.message();
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+FileBytes::~FileBytes() {
+    release();
+}
+
+void FileBytes::release() noexcept {
+    if (data_ != nullptr) release_large(data_, capacity_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
+Result<FileBytes> read_file_bytes(
+    const std::string& path, std::uint64_t max_bytes,
+    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading) {
+    const std::wstring wide = to_wide(path);
+    const Descriptor file(_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+    if (file.get() < 0) {
+        // The system refuses to open a folder as a file; say what it is, as elsewhere.
+        if (errno == EACCES && is_folder(wide))
+            return io_error(path, std::make_error_code(std::errc::is_a_directory));
+        return io_error(path);
+    }
+    struct _stat64 info {};
+    if (_fstat64(file.get(), &info) != 0) return io_error(path);
+
+    // Never more than one byte past the limit, so that an endless input ends.
+    const std::uint64_t most = max_bytes == kNoReadLimit ? max_bytes : max_bytes + 1;
+    // A regular file is read into one block of its size; pipes, devices and files that report
+    // no size grow as they are read.
+    std::uint64_t wanted = (info.st_mode & _S_IFMT) == _S_IFREG && info.st_size > 0
+                               ? static_cast<std::uint64_t>(info.st_size)
+                               : kFirstReadBytes;
+    wanted = std::min(wanted, most);
+    if (wanted > SIZE_MAX / 2)
+        return Error{io_error_text(path, std::make_error_code(std::errc::not_enough_memory))};
+
+    FileBytes out;
+    out.capacity_ = static_cast<std::size_t>(std::max<std::uint64_t>(wanted, 1));
+    out.data_ = static_cast<std::uint8_t*>(allocate_large(out.capacity_));
+    for (;;) {
+        if (out.size_ == out.capacity_) {
+            if (out.size_ >= most) break;
+            // Usually the file's end, found without growing the block.
+            std::uint8_t probe;
+            const int more = _read(file.get(), &probe, 1);
+            if (more < 0) return io_error(path);
+            if (more == 0) break;
+            // The file held more than it said, or has no size: grow by doubling.
+            const std::size_t grown = static_cast<std::size_t>(
+                std::min<std::uint64_t>(std::uint64_t{out.capacity_} * 2, most));
+            auto* bigger = static_cast<std::uint8_t*>(allocate_large(grown));
+            std::memcpy(bigger, out.data_, out.size_);
+            release_large(out.data_, out.capacity_);
+            out.data_ = bigger;
+            out.capacity_ = grown;
+            out.data_[out.size_++] = probe;
+            continue;
+        }
+        const auto piece =
+            static_cast<unsigned>(std::min(out.capacity_ - out.size_, kLargestTransfer));
+        const int got = _read(file.get(), out.data_ + out.size_, piece);
+        if (got < 0) return io_error(path);
+        if (got == 0) break;
+        out.size_ += static_cast<std::size_t>(got);
+        if (worth_reading && !worth_reading(out.bytes())) break;
+    }
+    return out;
+}
+
+Result<ByteList> read_whole_file(const std::string& path, std::uint64_t max_bytes) {
+    Result<FileBytes> file = read_file_bytes(path, max_bytes);
+    if (!file) return std::move(file).take_error();
+    const std::span<const std::uint8_t> bytes = file->bytes();
+    return ByteList(bytes.begin(), bytes.end());
+}
+
+// The paths are kept as UTF-8 in the object and made UTF-16 for every call: the system's
+// narrow calls would read them in the ANSI code page.
+Result<OutputFile> OutputFile::create(const std::string& path) {
+    OutputFile out;
+    out.path_ = path;
+    const std::wstring wide = to_wide(path);
+    if (is_device_path(wide)) {
+        out.fd_ = _wopen(wide.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+        if (out.fd_ < 0) return io_error(path);
+        return out;
+    }
+    const std::wstring target = followed(wide);
+    const DWORD attributes = attributes_of(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return io_error(path, std::make_error_code(std::errc::is_a_directory));
+        // A read-only file is one its owner asked to keep: the system refuses to replace it,
+        // and saying so before anything is written leaves no temporary file behind.
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+            return io_error(path, std::make_error_code(std::errc::permission_denied));
+    }
+    out.target_ = from_wide(target);
+
+    const std::size_t start = name_start(target);
+    const std::wstring prefix = target.substr(0, start) + L"." + target.substr(start) + L".";
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100 && out.fd_ < 0; ++attempt) {
+        wchar_t suffix[17];
+        std::swprintf(suffix, 17, L"%016llx", static_cast<unsigned long long>(random()));
+        const std::wstring temporary = prefix + suffix + L".tmp";
+        out.fd_ =
+            _wopen(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                   _S_IREAD | _S_IWRITE);
+        if (out.fd_ >= 0) {
+            out.temporary_ = from_wide(temporary);
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (out.fd_ < 0) return io_error(path);
+    return out;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      fd_(std::exchange(other.fd_, -1)) {
+    other.temporary_.clear();
+}
+
+OutputFile::~OutputFile() {
+    discard();
+}
+
+void OutputFile::discard() noexcept {
+    if (fd_ >= 0) _close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) _wunlink(to_wide(temporary_).c_str());
+    temporary_.clear();
+}
+
+Error OutputFile::failure() const {
+    return io_error(path_);
+}
+
+Status OutputFile::write(std::span<const std::uint8_t> bytes) {
+    if (fd_ < 0)
+        return Error{io_error_text(path_, std::make_error_code(std::errc::bad_file_descriptor))};
+    while (!bytes.empty()) {
+        const auto piece = static_cast<unsigned>(std::min(bytes.size(), kLargestTransfer));
+        const int written = _write(fd_, bytes.data(), piece);
+        if (written < 0) {
+            const Error error = failure();
+            discard();
+            return error;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+Status OutputFile::commit() {
+    if (fd_ < 0)
+        return Error{io_error_text(path_, std::make_error_code(std::errc::bad_file_descriptor))};
+    if (temporary_.empty()) {
+        const int fd = std::exchange(fd_, -1);
+        if (_close(fd) != 0) return failure();
+        return {};
+    }
+    // The bytes reach the disk (_commit is FlushFileBuffers) before the name does, and the move
+    // returns only once it is on the disk too, so a crash leaves the old file or the whole new
+    // one. A plain rename would refuse an existing target.
+    if (_commit(fd_) != 0 || _close(std::exchange(fd_, -1)) != 0) {
+        const Error error = failure();
+        discard();
+        return error;
+    }
+    if (!MoveFileExW(to_wide(temporary_).c_str(), to_wide(target_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const Error error = io_error(path_, system_error(GetLastError()));
+        discard();
+        return error;
+    }
+    temporary_.clear();
+    return {};
+}
+
+Status write_whole_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+    Result<OutputFile> file = OutputFile::create(path);
+    if (!file) return std::move(file).take_error();
+    if (Status written = file->write(bytes); !written) return written;
+    return file->commit();
+}
+
+}  // namespace chirpex
