@@ -19,3 +19,6 @@ ctest --test-dir "$tsan" --output-on-failure -j"$(nproc)" -L threads --no-tests=
 # run of every fuzz target (scripts/fuzz.sh N runs them longer).
 "$root/scripts/check-asan.sh"
 "$root/scripts/fuzz.sh" 30
+
+# The Windows program under wine, compared with the Linux program built above.
+"$root/scripts/test-windows.sh" "$root/build"
