@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <system_error>
@@ -71,14 +72,11 @@ class OutputFile {
     Status commit();
 
   private:
-    OutputFile() = default;
-    Error failure() const;
-    void discard() noexcept;
+    // The platform's handles and names; each platform's file_io unit defines it.
+    struct State;
+    explicit OutputFile(std::unique_ptr<State> state);
 
-    std::string path_;       // as the caller gave it, for error texts
-    std::string target_;     // the file that is replaced
-    std::string temporary_;  // empty for a direct write
-    int fd_ = -1;
+    std::unique_ptr<State> state_;
 };
 
 // Creates the file or replaces its contents, as OutputFile does.
