@@ -6,21 +6,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <cwctype>
+#include <memory>
 #include <random>
 #include <utility>
 
 #include "file_io.h"
-#include "large_memory.h"
+#include "file_io_os.h"
 #include "wide_text.h"
 
 namespace chirpex {
 
 namespace {
 
-// How much a read of a file without a known size takes at first.
-constexpr std::size_t kFirstReadBytes = 64 * 1024;
 // The C runtime reads and writes at most INT_MAX bytes at a time.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 
@@ -135,110 +134,74 @@ std::wstring followed(const std::wstring& path) {
 
 }  // namespace
 
-std::string io_error_text(const std::string& path, const std::error_code& error) {
-    return path + ": " + error.message();
-}
-
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
-
-FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
-    if (this != &other) {
-        release();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        capacity_ = std::exchange(other.capacity_, 0);
-    }
-    return *this;
-}
-
-FileBytes::~FileBytes() {
-    release();
-}
-
-void FileBytes::release() noexcept {
-    if (data_ != nullptr) release_large(data_, capacity_);
-    data_ = nullptr;
-    size_ = capacity_ = 0;
-}
-
-Result<FileBytes> read_file_bytes(
-    const std::string& path, std::uint64_t max_bytes,
-    const std::function<bool(std::span<const std::uint8_t>)>& worth_reading) {
+Result<InputFile> InputFile::open(const std::string& path) {
     const std::wstring wide = to_wide(path);
-    const Descriptor file(_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
-    if (file.get() < 0) {
+    const int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) {
         // The system refuses to open a folder as a file; say what it is, as elsewhere.
         if (errno == EACCES && is_folder(wide))
             return io_error(path, std::make_error_code(std::errc::is_a_directory));
         return io_error(path);
     }
+    InputFile file(path, fd, 0);
     struct _stat64 info {};
-    if (_fstat64(file.get(), &info) != 0) return io_error(path);
+    if (_fstat64(fd, &info) != 0) return io_error(path);
+    if ((info.st_mode & _S_IFMT) == _S_IFREG && info.st_size > 0)
+        file.regular_size_ = static_cast<std::uint64_t>(info.st_size);
+    return file;
+}
 
-    // Never more than one byte past the limit, so that an endless input ends.
-    const std::uint64_t most = max_bytes == kNoReadLimit ? max_bytes : max_bytes + 1;
-    // A regular file is read into one block of its size; pipes, devices and files that report
-    // no size grow as they are read.
-    std::uint64_t wanted = (info.st_mode & _S_IFMT) == _S_IFREG && info.st_size > 0
-                               ? static_cast<std::uint64_t>(info.st_size)
-                               : kFirstReadBytes;
-    wanted = std::min(wanted, most);
-    if (wanted > SIZE_MAX / 2)
-        return Error{io_error_text(path, std::make_error_code(std::errc::not_enough_memory))};
+InputFile::InputFile(InputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      handle_(std::exchange(other.handle_, kNoHandle)),
+      regular_size_(other.regular_size_) {}
 
-    FileBytes out;
-    out.capacity_ = static_cast<std::size_t>(std::max<std::uint64_t>(wanted, 1));
-    out.data_ = static_cast<std::uint8_t*>(allocate_large(out.capacity_));
-    for (;;) {
-        if (out.size_ == out.capacity_) {
-            if (out.size_ >= most) break;
-            // Usually the file's end, found without growing the block.
-            std::uint8_t probe;
-            const int more = _read(file.get(), &probe, 1);
-            if (more < 0) return io_error(path);
-            if (more == 0) break;
-            // The file held more than it said, or has no size: grow by doubling.
-            const std::size_t grown = static_cast<std::size_t>(
-                std::min<std::uint64_t>(std::uint64_t{out.capacity_} * 2, most));
-            auto* bigger = static_cast<std::uint8_t*>(allocate_large(grown));
-            std::memcpy(bigger, out.data_, out.size_);
-            release_large(out.data_, out.capacity_);
-            out.data_ = bigger;
-            out.capacity_ = grown;
-            out.data_[out.size_++] = probe;
-            continue;
-        }
-        const auto piece =
-            static_cast<unsigned>(std::min(out.capacity_ - out.size_, kLargestTransfer));
-        const int got = _read(file.get(), out.data_ + out.size_, piece);
-        if (got < 0) return io_error(path);
-        if (got == 0) break;
-        out.size_ += static_cast<std::size_t>(got);
-        if (worth_reading && !worth_reading(out.bytes())) break;
+InputFile::~InputFile() {
+    if (handle_ != kNoHandle) _close(static_cast<int>(handle_));
+}
+
+Result<std::size_t> InputFile::read(std::span<std::uint8_t> into) {
+    const auto piece = static_cast<unsigned>(std::min(into.size(), kLargestTransfer));
+    const int got = _read(static_cast<int>(handle_), into.data(), piece);
+    if (got < 0) return io_error(path_);
+    return static_cast<std::size_t>(got);
+}
+
+// The paths are kept as UTF-8 and made UTF-16 for every call: the system's narrow calls would
+// read them in the ANSI code page.
+struct OutputFile::State {
+    std::string path;       // as the caller gave it, for error texts
+    std::string target;     // the file that is replaced
+    std::string temporary;  // empty for a direct write
+    int fd = -1;
+
+    Error failure() const { return io_error(path); }
+
+    void discard() noexcept {
+        if (fd >= 0) _close(fd);
+        fd = -1;
+        if (!temporary.empty()) _wunlink(to_wide(temporary).c_str());
+        temporary.clear();
     }
-    return out;
+};
+
+OutputFile::OutputFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept = default;
+
+OutputFile::~OutputFile() {
+    if (state_) state_->discard();
 }
 
-Result<ByteList> read_whole_file(const std::string& path, std::uint64_t max_bytes) {
-    Result<FileBytes> file = read_file_bytes(path, max_bytes);
-    if (!file) return std::move(file).take_error();
-    const std::span<const std::uint8_t> bytes = file->bytes();
-    return ByteList(bytes.begin(), bytes.end());
-}
-
-// The paths are kept as UTF-8 in the object and made UTF-16 for every call: the system's
-// narrow calls would read them in the ANSI code page.
 Result<OutputFile> OutputFile::create(const std::string& path) {
-    OutputFile out;
-    out.path_ = path;
+    OutputFile file(std::make_unique<State>());
+    State& out = *file.state_;
+    out.path = path;
     const std::wstring wide = to_wide(path);
     if (is_device_path(wide)) {
-        out.fd_ = _wopen(wide.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
-        if (out.fd_ < 0) return io_error(path);
-        return out;
+        out.fd = _wopen(wide.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+        if (out.fd < 0) return io_error(path);
+        return file;
     }
     const std::wstring target = followed(wide);
     const DWORD attributes = attributes_of(target);
@@ -250,61 +213,39 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
         if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
             return io_error(path, std::make_error_code(std::errc::permission_denied));
     }
-    out.target_ = from_wide(target);
+    out.target = from_wide(target);
 
     const std::size_t start = name_start(target);
     const std::wstring prefix = target.substr(0, start) + L"." + target.substr(start) + L".";
     std::random_device seed;
     std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100 && out.fd_ < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
         wchar_t suffix[17];
         std::swprintf(suffix, 17, L"%016llx", static_cast<unsigned long long>(random()));
         const std::wstring temporary = prefix + suffix + L".tmp";
-        out.fd_ =
+        out.fd =
             _wopen(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
-        if (out.fd_ >= 0) {
-            out.temporary_ = from_wide(temporary);
+        if (out.fd >= 0) {
+            out.temporary = from_wide(temporary);
         } else if (errno != EEXIST) {
             break;
         }
     }
-    if (out.fd_ < 0) return io_error(path);
-    return out;
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      target_(std::move(other.target_)),
-      temporary_(std::move(other.temporary_)),
-      fd_(std::exchange(other.fd_, -1)) {
-    other.temporary_.clear();
-}
-
-OutputFile::~OutputFile() {
-    discard();
-}
-
-void OutputFile::discard() noexcept {
-    if (fd_ >= 0) _close(fd_);
-    fd_ = -1;
-    if (!temporary_.empty()) _wunlink(to_wide(temporary_).c_str());
-    temporary_.clear();
-}
-
-Error OutputFile::failure() const {
-    return io_error(path_);
+    if (out.fd < 0) return io_error(path);
+    return file;
 }
 
 Status OutputFile::write(std::span<const std::uint8_t> bytes) {
-    if (fd_ < 0)
-        return Error{io_error_text(path_, std::make_error_code(std::errc::bad_file_descriptor))};
+    State& out = *state_;
+    if (out.fd < 0)
+        return Error{io_error_text(out.path, std::make_error_code(std::errc::bad_file_descriptor))};
     while (!bytes.empty()) {
         const auto piece = static_cast<unsigned>(std::min(bytes.size(), kLargestTransfer));
-        const int written = _write(fd_, bytes.data(), piece);
+        const int written = _write(out.fd, bytes.data(), piece);
         if (written < 0) {
-            const Error error = failure();
-            discard();
+            const Error error = out.failure();
+            out.discard();
             return error;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
@@ -313,36 +254,30 @@ Status OutputFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 Status OutputFile::commit() {
-    if (fd_ < 0)
-        return Error{io_error_text(path_, std::make_error_code(std::errc::bad_file_descriptor))};
-    if (temporary_.empty()) {
-        const int fd = std::exchange(fd_, -1);
-        if (_close(fd) != 0) return failure();
+    State& out = *state_;
+    if (out.fd < 0)
+        return Error{io_error_text(out.path, std::make_error_code(std::errc::bad_file_descriptor))};
+    if (out.temporary.empty()) {
+        const int fd = std::exchange(out.fd, -1);
+        if (_close(fd) != 0) return out.failure();
         return {};
     }
     // The bytes reach the disk (_commit is FlushFileBuffers) before the name does, and the move
     // returns only once it is on the disk too, so a crash leaves the old file or the whole new
     // one. A plain rename would refuse an existing target.
-    if (_commit(fd_) != 0 || _close(std::exchange(fd_, -1)) != 0) {
-        const Error error = failure();
-        discard();
+    if (_commit(out.fd) != 0 || _close(std::exchange(out.fd, -1)) != 0) {
+        const Error error = out.failure();
+        out.discard();
         return error;
     }
-    if (!MoveFileExW(to_wide(temporary_).c_str(), to_wide(target_).c_str(),
+    if (!MoveFileExW(to_wide(out.temporary).c_str(), to_wide(out.target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const Error error = io_error(path_, system_error(GetLastError()));
-        discard();
+        const Error error = io_error(out.path, system_error(GetLastError()));
+        out.discard();
         return error;
     }
-    temporary_.clear();
+    out.temporary.clear();
     return {};
-}
-
-Status write_whole_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-    Result<OutputFile> file = OutputFile::create(path);
-    if (!file) return std::move(file).take_error();
-    if (Status written = file->write(bytes); !written) return written;
-    return file->commit();
 }
 
 }  // namespace chirpex
