@@ -6,8 +6,8 @@
 #include "gui/jobs.h"
 #include "gui/message_input_card.h"
 #include "gui/settings_column.h"
+#include "gui/toolkit/ui_driver.h"
 #include "gui/window_state.h"
-#include "ui_driver.h"
 
 namespace chirpex {
 namespace {

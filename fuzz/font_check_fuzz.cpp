@@ -4,7 +4,7 @@
 #include <span>
 
 #include "fuzz_check.h"
-#include "gui/font_check.h"
+#include "gui/platform/font_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);

@@ -11,8 +11,8 @@
 #include "codec/text.h"
 #include "gui/jobs.h"
 #include "gui/labels.h"
-#include "gui/read_only_text.h"
-#include "gui/toolkit.h"
+#include "gui/toolkit/read_only_text.h"
+#include "gui/toolkit/toolkit.h"
 
 namespace chirpex {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "codec/bits.h"
-#include "gui/toolkit.h"
+#include "gui/toolkit/toolkit.h"
 #include "gui/window_state.h"
 
 namespace chirpex {

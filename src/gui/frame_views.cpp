@@ -6,7 +6,7 @@
 #include "codec/text.h"
 #include "gui/labels.h"
 #include "gui/spectrum_strip.h"
-#include "gui/toolkit.h"
+#include "gui/toolkit/toolkit.h"
 
 namespace chirpex {
 

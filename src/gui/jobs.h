@@ -21,7 +21,7 @@
 #include "codec/plan.h"
 #include "codec/settings.h"
 #include "codec/workers.h"
-#include "gui/toolkit_context.h"
+#include "gui/toolkit/toolkit_context.h"
 #include "gui/window_state.h"
 
 namespace chirpex {

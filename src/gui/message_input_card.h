@@ -7,7 +7,7 @@
 
 #include "codec/plan.h"
 #include "codec/result.h"
-#include "gui/toolkit.h"
+#include "gui/toolkit/toolkit.h"
 #include "gui/window_state.h"
 
 namespace chirpex {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "codec/plan.h"
-#include "gui/toolkit.h"
+#include "gui/toolkit/toolkit.h"
 #include "gui/window_state.h"
 
 namespace chirpex {

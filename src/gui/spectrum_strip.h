@@ -9,7 +9,7 @@
 
 #include "codec/plan.h"
 #include "gui/frame_views.h"
-#include "gui/toolkit.h"
+#include "gui/toolkit/toolkit.h"
 
 namespace chirpex {
 

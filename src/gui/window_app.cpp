@@ -7,12 +7,12 @@
 #include <variant>
 
 #include "codec/file_io.h"
-#include "gui/audio_output.h"
 #include "gui/central_panel.h"
-#include "gui/font_check.h"
 #include "gui/jobs.h"
 #include "gui/labels.h"
-#include "gui/native_dialogs.h"
+#include "gui/platform/audio_output.h"
+#include "gui/platform/font_check.h"
+#include "gui/platform/native_dialogs.h"
 #include "gui/settings_column.h"
 #include "gui/window.h"
 #include "program_os.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "gui/shell.h"
-#include "gui/toolkit.h"
+#include "gui/toolkit/shell.h"
+#include "gui/toolkit/toolkit.h"
 #include "gui/window_state.h"
 
 namespace chirpex {

@@ -19,7 +19,7 @@
 #include "codec/result.h"
 #include "codec/settings.h"
 #include "codec/workers.h"
-#include "gui/toolkit_context.h"
+#include "gui/toolkit/toolkit_context.h"
 
 namespace chirpex {
 

@@ -11,8 +11,8 @@
 
 #include "codec/bits.h"
 #include "gui/jobs.h"
-#include "gui/toolkit.h"
-#include "ui_driver.h"
+#include "gui/toolkit/toolkit.h"
+#include "gui/toolkit/ui_driver.h"
 
 namespace chirpex {
 namespace {

@@ -10,7 +10,7 @@
 #include "codec/file_io.h"
 #include "gui/jobs.h"
 #include "gui/labels.h"
-#include "ui_driver.h"
+#include "gui/toolkit/ui_driver.h"
 
 namespace chirpex {
 namespace {

@@ -9,8 +9,8 @@
 #include "codec/framing.h"
 #include "codec/lut.h"
 #include "codec/plan.h"
-#include "gui/toolkit.h"
-#include "ui_driver.h"
+#include "gui/toolkit/toolkit.h"
+#include "gui/toolkit/ui_driver.h"
 
 namespace chirpex {
 namespace {

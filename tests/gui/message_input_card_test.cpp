@@ -11,7 +11,7 @@
 
 #include "gui/jobs.h"
 #include "gui/labels.h"
-#include "ui_driver.h"
+#include "gui/toolkit/ui_driver.h"
 
 namespace chirpex {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gui/labels.h"
-#include "ui_driver.h"
+#include "gui/toolkit/ui_driver.h"
 
 namespace chirpex {
 namespace {

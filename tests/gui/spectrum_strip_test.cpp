@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "codec/plan.h"
-#include "ui_driver.h"
+#include "gui/toolkit/ui_driver.h"
 
 namespace chirpex {
 namespace {

@@ -14,8 +14,8 @@
 #include "font_fixtures.h"
 #include "gui/jobs.h"
 #include "gui/labels.h"
-#include "gui/toolkit.h"
-#include "ui_driver.h"
+#include "gui/toolkit/toolkit.h"
+#include "gui/toolkit/ui_driver.h"
 
 namespace chirpex {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "codec/result.h"
-#include "gui/toolkit.h"
-#include "gui/toolkit_context.h"
+#include "gui/toolkit/toolkit.h"
+#include "gui/toolkit/toolkit_context.h"
 
 namespace chirpex {
 

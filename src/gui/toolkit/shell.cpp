@@ -1,5 +1,5 @@
 // The window shell on SDL2, OpenGL 3 and the GUI library's SDL2 and OpenGL 3 back ends.
-#include "gui/shell.h"
+#include "gui/toolkit/shell.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <optional>
 
-#include "gui/toolkit_internal.h"
+#include "gui/toolkit/toolkit_internal.h"
 
 namespace chirpex {
 

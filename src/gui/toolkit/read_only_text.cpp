@@ -1,4 +1,4 @@
-#include "gui/read_only_text.h"
+#include "gui/toolkit/read_only_text.h"
 
 #include <imgui.h>
 // after imgui.h, which it needs
@@ -8,7 +8,7 @@
 #include <cfloat>
 #include <string>
 
-#include "gui/toolkit_internal.h"
+#include "gui/toolkit/toolkit_internal.h"
 
 namespace chirpex::ui {
 

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "gui/toolkit_context.h"
+#include "gui/toolkit/toolkit_context.h"
 
 namespace chirpex::ui {
 

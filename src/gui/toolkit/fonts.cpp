@@ -1,9 +1,9 @@
 // The built-in font files, the default font definitions, and baking fonts into the atlas.
-#include "gui/fonts.h"
+#include "gui/toolkit/fonts.h"
 
 #include <array>
 
-#include "gui/toolkit_internal.h"
+#include "gui/toolkit/toolkit_internal.h"
 
 #ifndef CHIRPEX_FONT_SANS
 #error "the build passes CHIRPEX_FONT_SANS and CHIRPEX_FONT_MONO, the paths of the font files"

@@ -1,7 +1,7 @@
 // The look (colours, rounding) and the spacing, and how they land in the library's style.
 #include <algorithm>
 
-#include "gui/toolkit_internal.h"
+#include "gui/toolkit/toolkit_internal.h"
 
 namespace chirpex::ui {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/toolkit.h"
+#include "gui/toolkit/toolkit.h"
 
 namespace chirpex::ui {
 

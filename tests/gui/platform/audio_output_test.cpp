@@ -1,4 +1,4 @@
-#include "gui/audio_output.h"
+#include "gui/platform/audio_output.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

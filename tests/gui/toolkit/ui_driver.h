@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/toolkit.h"
-#include "gui/toolkit_context.h"
+#include "gui/toolkit/toolkit.h"
+#include "gui/toolkit/toolkit_context.h"
 
 struct ImGuiContext;
 

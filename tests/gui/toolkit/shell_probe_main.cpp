@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "gui/shell.h"
-#include "gui/toolkit.h"
+#include "gui/toolkit/shell.h"
+#include "gui/toolkit/toolkit.h"
 
 namespace ui = chirpex::ui;
 

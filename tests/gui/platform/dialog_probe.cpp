@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "gui/native_dialogs.h"
+#include "gui/platform/native_dialogs.h"
 
 int main(int argc, char** argv) {
     using chirpex::FileFilter;

@@ -1,4 +1,4 @@
-#include "ui_driver.h"
+#include "gui/toolkit/ui_driver.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "gui/toolkit_internal.h"
+#include "gui/toolkit/toolkit_internal.h"
 
 namespace chirpex::test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <type_traits>
 
-#include "gui/toolkit_internal.h"
+#include "gui/toolkit/toolkit_internal.h"
 
 namespace chirpex::ui {
 

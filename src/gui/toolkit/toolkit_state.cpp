@@ -1,7 +1,7 @@
 // The layer's per-window state, font choice and the test recorder.
 #include <cmath>
 
-#include "gui/toolkit_internal.h"
+#include "gui/toolkit/toolkit_internal.h"
 
 namespace chirpex::ui {
 

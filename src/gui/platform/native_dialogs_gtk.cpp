@@ -1,8 +1,8 @@
-#include "gui/native_dialogs.h"
-
 #include <gtk/gtk.h>
 
 #include <cctype>
+
+#include "gui/platform/native_dialogs.h"
 
 namespace chirpex {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "gui/toolkit.h"
+#include "gui/toolkit/toolkit.h"
 
 namespace chirpex::ui {
 

@@ -1,4 +1,4 @@
-#include "gui/font_check.h"
+#include "gui/platform/font_check.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "font_check.h"
+#include "gui/platform/font_check.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

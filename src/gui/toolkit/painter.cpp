@@ -1,7 +1,7 @@
 // The painter: shapes and text over an allocated rectangle, clipped to it.
 #include <string>
 
-#include "gui/toolkit_internal.h"
+#include "gui/toolkit/toolkit_internal.h"
 
 namespace chirpex::ui {
 

@@ -1,12 +1,12 @@
-#include "ui_driver.h"
+#include "gui/toolkit/ui_driver.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <thread>
 
-#include "gui/toolkit.h"
-#include "gui/toolkit_internal.h"
+#include "gui/toolkit/toolkit.h"
+#include "gui/toolkit/toolkit_internal.h"
 
 namespace chirpex::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <string>
 
-#include "gui/toolkit_internal.h"
+#include "gui/toolkit/toolkit_internal.h"
 
 namespace chirpex::ui {
 

@@ -1,4 +1,4 @@
-#include "audio_output.h"
+#include "gui/platform/audio_output.h"
 
 #include <SDL.h>
 
