@@ -5,8 +5,6 @@
 add_link_options(-static)
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
 
-option(CHIRPEX_WINDOW "Link the window into the Windows program" ON)
-
 # dist/chirpex-<version>-windows-x86_64.zip: the program, its README and the licence texts of
 # the libraries inside it, taken from their sources by scripts/install-windows-deps.sh.
 set(CHIRPEX_ZIP_NAME chirpex-${PROJECT_VERSION}-windows-x86_64)
