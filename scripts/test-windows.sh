@@ -19,8 +19,9 @@ cleanup() {
 trap cleanup EXIT
 # Made once, before the build's test discovery starts the first Windows programs.
 "$root/scripts/wine-run.sh" cmd /c exit 0
-# One server for the whole run instead of one per program start.
-WINEPREFIX="$CHIRPEX_WINEPREFIX" /usr/lib/wine/wineserver -p
+# One server for the whole run instead of one per program start (it may still be up from the
+# first start, which is as good).
+WINEPREFIX="$CHIRPEX_WINEPREFIX" /usr/lib/wine/wineserver -p 2>/dev/null || true
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j"$jobs"
