@@ -26,3 +26,6 @@ ctest --test-dir "$root/build-cli" --output-on-failure -j"$(nproc)" -R '^(Progra
 
 # The Debian package, unpacked and run from where it installs its files.
 "$root/scripts/check-package.sh"
+
+# The Windows program under wine, compared with the Linux program built above.
+"$root/scripts/test-windows.sh" "$root/build"

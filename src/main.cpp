@@ -65,8 +65,7 @@ void guarded(const Run& run) {
     }
 }
 
-void run_cli(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+void run_cli(const std::vector<std::string>& args) {
     chirpex::Console console;
     const chirpex::Status status = chirpex::run_command_line(args, console);
     chirpex::write_stream(STDERR_FILENO, console.err);
@@ -87,8 +86,11 @@ int main(int argc, char** argv) {
     check_memory_to_start(argc, argv, nullptr);
 #endif
     chirpex::ignore_broken_pipe_signal();
-    if (argc > 1) {
-        guarded([&] { run_cli(argc, argv); });
+    chirpex::use_binary_standard_streams();
+    std::vector<std::string> args;
+    guarded([&] { args = chirpex::program_arguments(argc, argv); });
+    if (!args.empty()) {
+        guarded([&] { run_cli(args); });
         return 0;
     }
     guarded([] {

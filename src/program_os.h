@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "codec/result.h"
 
@@ -19,5 +20,11 @@ Result<void*> load_beside_program(const std::string& module_name, const char* sy
 
 // Lets a write to a closed pipe fail with an error instead of ending the process.
 void ignore_broken_pipe_signal();
+
+// The arguments after the program's path, as UTF-8.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Makes the standard streams carry bytes as they are written and read.
+void use_binary_standard_streams();
 
 }  // namespace chirpex

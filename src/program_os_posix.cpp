@@ -32,4 +32,11 @@ void ignore_broken_pipe_signal() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+// The arguments are bytes already, taken as the user's locale gave them.
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void use_binary_standard_streams() {}
+
 }  // namespace chirpex

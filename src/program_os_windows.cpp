@@ -1,5 +1,14 @@
+// windows.h first: shellapi.h builds on it.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
+#include <fcntl.h>
+#include <io.h>
 
+#include <cstdio>
+
+#include "codec/wide_text.h"
 #include "program_os.h"
 
 namespace chirpex {
@@ -14,7 +23,7 @@ Result<void*> load_beside_program(const std::string& module_name, const char* sy
     if (length == 0 || length == MAX_PATH) return Error{"cannot find the program's own folder"};
     std::wstring path(program, length);
     path.erase(path.find_last_of(L"\\/") + 1);
-    path.append(module_name.begin(), module_name.end());
+    path.append(to_wide(module_name));
     const HMODULE module = LoadLibraryW(path.c_str());
     if (module == nullptr) return Error{"cannot load " + module_name};
     void* address = reinterpret_cast<void*>(GetProcAddress(module, symbol));
@@ -24,5 +33,25 @@ Result<void*> load_beside_program(const std::string& module_name, const char* sy
 
 // Windows has no SIGPIPE: a write to a closed pipe already fails with an error.
 void ignore_broken_pipe_signal() {}
+
+// main's argv is in the ANSI code page, which loses every character outside it: the command
+// line is read again as the UTF-16 that the system keeps and split by the system's own rules.
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return std::vector<std::string>(argv + 1, argv + argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i) args.push_back(from_wide(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+
+// The C runtime opens its streams in text mode, which would turn every line feed written into
+// a carriage return and a line feed, and end reading at a 0x1A byte.
+void use_binary_standard_streams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
 
 }  // namespace chirpex

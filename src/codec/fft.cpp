@@ -1,7 +1,6 @@
 #include "fft.h"
 
 #include <fftw3.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -14,6 +13,8 @@
 #include "fault.h"
 #include "file_io.h"
 #include "large_memory.h"
+
+extern "C" void* fftw_kernel_malloc(std::size_t size);
 
 namespace chirpex {
 
@@ -29,24 +30,12 @@ fftw_complex* as_fftw(Complex* values) {
     return reinterpret_cast<fftw_complex*>(values);
 }
 
-}  // namespace
+// The library's allocator is replaced (fft_allocator_*.cpp), which ends the program with the
+// usual message when memory runs out. Nothing of ours calls it, so naming it here is what links
+// the replacement in from this library's archive before the library's own is found.
+[[gnu::used]] void* (*const kLibraryAllocator)(std::size_t) = fftw_kernel_malloc;
 
-// The library asserts, and so aborts, when its allocator finds no memory, while planning and
-// while running some transforms on the workers; it cannot take the failure back. Its allocator
-// is a function that it calls by name through the dynamic linker, so this definition replaces
-// it and ends the program the way exhausted memory is reported everywhere else. The blocks
-// stay the C allocator's, which the library's own free takes. The alignment is that of its
-// widest vectors.
-extern "C" void* fftw_kernel_malloc(std::size_t size) {
-    void* block = nullptr;
-    if (posix_memalign(&block, 64, size == 0 ? 1 : size) != 0) {
-        constexpr std::string_view text = "error: out of memory\n";
-        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-        remove_unfinished_outputs();
-        std::_Exit(1);
-    }
-    return block;
-}
+}  // namespace
 
 ComplexBuffer::ComplexBuffer(std::size_t size) {
     if (size == 0) return;

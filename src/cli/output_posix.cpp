@@ -1,8 +1,8 @@
-#include "output.h"
-
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "output.h"
 
 namespace chirpex {
 

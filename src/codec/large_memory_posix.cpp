@@ -1,9 +1,9 @@
-#include "large_memory.h"
-
 #include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
+
+#include "large_memory.h"
 
 namespace chirpex {
 

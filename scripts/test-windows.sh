@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# The Windows program, cross-built here and run under wine in a fresh wine prefix: its test
+# programs through CTest, then the real program against the Linux build's (LINUX_BUILD, made by
+# the Linux stages), then the zip.   scripts/test-windows.sh [LINUX_BUILD]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+linux_build="${1:-$root/build}"
+build="$root/build-windows"
+jobs="${CHIRPEX_JOBS:-$(nproc)}"
+
+"$root/scripts/install-windows-deps.sh"
+
+export CHIRPEX_WINEPREFIX="$(mktemp -d)/wine"
+cleanup() {
+  WINEPREFIX="$CHIRPEX_WINEPREFIX" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  rm -rf "$(dirname "$CHIRPEX_WINEPREFIX")"
+}
+trap cleanup EXIT
+# Made once, before the build's test discovery starts the first Windows programs.
+"$root/scripts/wine-run.sh" cmd /c exit 0
+# One server for the whole run instead of one per program start (it may still be up from the
+# first start, which is as good).
+WINEPREFIX="$CHIRPEX_WINEPREFIX" /usr/lib/wine/wineserver -p 2>/dev/null || true
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$build" -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --no-tests=error
+"$root/scripts/windows-compare.sh" "$linux_build/chirpex" "$build/chirpex.exe"
+cmake --build "$build" --target windows_zip
