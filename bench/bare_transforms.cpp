@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The yardstick for the commands: a process that plans one complex transform of length n once
 // and runs it F times, spread over as many threads as the codec would use, each with its own
 // zeroed buffer. Nothing of the codec is linked in.

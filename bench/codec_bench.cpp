@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Encoding and decoding at the default plan beside the bare transforms they are built on: the
 // same length, the same frames, spread over the same number of threads.
 #include <benchmark/benchmark.h>

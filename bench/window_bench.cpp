@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One displayed frame of the settings column and the message card, headless. Nothing of theirs
 // is cached, so the frame plan and its lookup table are rebuilt in every one.
 #include <benchmark/benchmark.h>

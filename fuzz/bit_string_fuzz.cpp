@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary text into the bit-string reader, checked against a separate reading: digits 0 and
 // 1, commas and the UTF-8 forms of the White_Space characters pass; the first other character
 // is named in the failure, as typed, or as U+FFFD when it is not UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary bytes into the check a user's font file passes before the font atlas sees it. It
 // must never crash, and its answer must depend on the bytes alone.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A property that every input must keep; a broken one stops the fuzzer with its name.
 #pragma once
 

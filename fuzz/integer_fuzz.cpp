@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary text into the integer reader. Accepted exactly when the trimmed text is ASCII
 // digits; the bits then give back the digits without leading zeros, and agree with the
 // machine's own binary form whenever the number fits in 64 bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // NUL-separated arguments, the command first, into the option scan; the result must match the
 // same scan with number readers built on the C library's. The lut command is run too when its
 // listing stays short, and help and unknown commands are checked; encode and decode are never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary text into the settings header reader. A plan it accepts must pass its own checks
 // again and must read back unchanged from the header written for it.
 #include <cstdint>

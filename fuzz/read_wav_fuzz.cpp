@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary bytes into the WAV reader. What it accepts must fit the input, and must come back
 // with the same shape once written as 16-bit PCM and read again.
 #include <algorithm>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Times whole `chirpex encode` and `chirpex decode` processes against two yardsticks, at 64 and
 # 1047 frames (files of 1 KiB and 17,000 bytes at the default settings): a bare FFTW process
 # that runs the same frames' complex transforms on the same threads, and a bare process that

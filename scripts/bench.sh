@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the benchmarks into build-bench and runs them, then prints each codec run's time over
 # that of its bare transforms; then times the window's start, from launch to its first frame
 # presented (median of several launches, under a private Xvfb with software GL when there is no

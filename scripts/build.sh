@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Configures and builds one tree: scripts/build.sh DIR [extra cmake arguments].
 set -euo pipefail
 dir=$1

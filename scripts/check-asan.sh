@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the program and the test suite with g++ under AddressSanitizer and UndefinedBehavior-
 # Sanitizer in build-asan, then runs every test there. Any report fails the run.
 set -euo pipefail

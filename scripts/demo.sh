@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The main job on a fresh machine: install, build, encode a short text to a WAV and decode it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

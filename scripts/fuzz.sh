@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the libFuzzer targets with clang in build-fuzz and runs each for N seconds
 # (scripts/fuzz.sh [N], default 30) on a scratch copy of its seed corpus, so the tree is left
 # alone. Fails when any target crashes, leaks, trips a sanitizer or times out; the input that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages that the build, the tests, the benchmarks and the fuzzers use.
 # Quick when everything is present already.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The whole test suite on a fresh machine: install, build, run the tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

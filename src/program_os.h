@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Operating-system services of the program's entry and the window's start, which no codec unit
 // needs; each platform has its own implementation file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // windows.h first: shellapi.h builds on it.
 // clang-format off
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers for tests that run programs through the shell and read what they left.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line: help, the option scan and the dispatch to the commands.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a command prints: results for standard output, everything else for standard error.
 // The entry writes both once the command has ended, so a command never deals with a broken
 // stream and tests can read exactly what was printed.

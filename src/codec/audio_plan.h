@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The plan a WAV is decoded with: its own settings header when it has one, else the settings
 // the user gives.
 #pragma once

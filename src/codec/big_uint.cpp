@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "big_uint.h"
 
 #include <gmp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary-precision unsigned integer, served by GMP; the header keeps GMP out of its users.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bit strings, the producers that turn message input into bits, and the forms decoded bits are
 // shown in again.
 #pragma once

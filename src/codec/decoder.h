@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Decoding: each whole frame analysed by a forward real transform on worker threads, the loudest
 // payload of every slot taken, presence judged against the loudest tone of the recording, and
 // the chunks up to the first silent slot turned back into the message bits.

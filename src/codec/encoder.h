@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Encoding: each frame's tones written into their transform bins and turned into samples by an
 // inverse real transform (the tones are real sines, so half the spectrum fixes them), the frames
 // spread over worker threads, each written straight into its place in the result or, when only

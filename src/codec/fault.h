@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Faults: what abandons a run instead of giving a result. They travel up to the thread that
 // started the run. The codec raises three kinds:
 // - InternalFault: a broken invariant, or a worker that ended by one;

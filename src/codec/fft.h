@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 64-bit Fourier transforms of real signals of any length, planned once and then run in place
 // from several threads at once, each on its own buffer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-file reading and writing for the front ends, with errors as "{path}: {reason}".
 #pragma once
 

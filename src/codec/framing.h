@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Framing: end marker and filling zeros, chunks, payloads and the tone records of each frame.
 #pragma once
 

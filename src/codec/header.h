@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings header text that a written WAV carries, its writer and its reader.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Memory for the big lists of a run (the audio samples, the transform buffers). Fresh memory
 // is faulted in one page at a time, and on virtual machines every fault is expensive: blocks
 // of a few MiB and more are mapped on their own and advised for huge pages, which cuts the

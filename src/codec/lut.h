@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The lookup table between c-bit chunks and payloads of D - 1 decimal digits.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A message's bits from its kind and its input, the one step both front ends take before
 // framing.
 #pragma once

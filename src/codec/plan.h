@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame plan: everything one encoding or decoding run needs, fixed before it starts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Operating-system services whose calls differ between platforms.
 #pragma once
 

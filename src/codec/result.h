@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Failures of the codec travel as values: either the result or an owned message text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The five user-facing settings, their check, and the table-mode and message-kind names.
 #pragma once
 

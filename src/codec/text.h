@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text helpers shared by the codec and both front ends: Unicode White_Space trimming, UTF-8
 // scanning with replacement, the strict number readers and the number printers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The RIFF/WAVE container: 16-bit PCM out, with the settings text in a CHRX chunk; integer PCM
 // or float in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frame workers: the frames of one run spread over scoped threads, worker k taking frames k,
 // k + W, k + 2W, ..., the results handed back in frame order.
 #pragma once

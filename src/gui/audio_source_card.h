@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The "Audio source" card: where a decoding starts, from a WAV file or from the encoding on view.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The central panel: the column of cards for the current direction.
 //
 // Every card draws a row's buttons first and acts on their clicks once they are drawn (or, for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The "Frame" card of an encoding and its twin for a decoding, "Heard in this frame": one frame at
 // a time, its tones over the ten slots and as a table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's background jobs: the message input's bits, the checks before a job starts, and
 // the encode and decode jobs that run on a detached thread and report over a one-shot channel.
 #pragma once

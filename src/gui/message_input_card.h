@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The message input card: the kind of message, its editor, what it will cost as audio, and
 // "Encode to audio".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The left-hand column: the settings controls, the plan they give and the lookup-table listing.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The painted strip that places each tone of a frame over the ten slots.
 #pragma once
 

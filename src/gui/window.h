@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop window, the program's front end when it is started without arguments.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's start, its per-frame update, and the thin bodies of its three panels.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one record the whole window works on, and the window's own types.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program: streams, exit status, round trips, and WAVs from sox.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running the command line in-process and as the real program, with a scratch folder.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program in an address space too small for its work, and with threads it cannot
 // start: it must end with its result or with the one line that names what ran out.
 #include <fcntl.h>

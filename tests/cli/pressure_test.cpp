@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program on inputs it can never use and outputs it cannot finish.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Round trips through the codec in which the tones do not all sound at full level: noise,
 // attenuation, a DC offset, quiet tones and silence. Every row holds a tone whose level lies
 // between the presence threshold and twice it, so a threshold raised anywhere above 0.3 loses

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "codec/file_io.h"
 
 #include <fcntl.h>

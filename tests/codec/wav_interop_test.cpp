@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Other readers and writers of WAV files as oracles: sox and Python's wave module.
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small TrueType fonts made on the spot: every printable ASCII character drawn as one square,
 // optionally with a flaw that FreeType shrugs off and the font atlas's rasteriser does not.
 #pragma once

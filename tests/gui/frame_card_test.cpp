@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/frame_card.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program on a virtual display, driven with xdotool: its window, its look, playback
 // through SDL's disk driver, saving through the real dialog, and how it ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The entry of the window module: everything else in it stays hidden from the program.
 #include "gui/window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/platform/font_check.h"
 
 #include <ft2build.h>

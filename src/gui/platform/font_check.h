@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether a user's font file can safely become one of the window's fonts.
 #pragma once
 

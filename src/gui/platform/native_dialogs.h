@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop's own open and save dialogs. Both block until the dialog is closed; a dialog that
 // cannot be shown counts as cancelled.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built-in font files, the default font definitions, and baking fonts into the atlas.
 #include "gui/toolkit/fonts.h"
 

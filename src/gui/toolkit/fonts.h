@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The default font set, built into the program: DejaVu Sans and DejaVu Sans Mono.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The painter: shapes and text over an allocated rectangle, clipped to it.
 #include <string>
 

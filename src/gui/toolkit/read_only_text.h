@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A multi-line text field whose text can be selected and copied but not changed: it shows what
 // the caller hands it in this frame and nothing typed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window shell on SDL2, OpenGL 3 and the GUI library's SDL2 and OpenGL 3 back ends.
 #include "gui/toolkit/shell.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window shell: one native window with a GPU renderer, running the toolkit's frames.
 #pragma once
 

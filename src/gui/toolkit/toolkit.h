@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's immediate-mode toolkit: layout regions, widgets, a painter, panels, fonts and the
 // look. Every drawing function of the window goes through this layer; nothing else of the program
 // calls the GUI library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The toolkit context as the window's state and its jobs hold it: repaint requests, and what the
 // toolkit layer keeps per window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the toolkit layer's units share: the per-window layer state and small conversions. Only
 // the toolkit units and the shell include this.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Layout regions and the window's panels.
 #include <algorithm>
 #include <cfloat>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The look (colours, rounding) and the spacing, and how they land in the library's style.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The layer's per-window state, font choice and the test recorder.
 #include <cmath>
 

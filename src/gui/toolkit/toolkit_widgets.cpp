@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The widgets: labels, buttons, selectables, check boxes, sliders, drag values, text editors and
 // progress bars.
 #include <imgui.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shows one native dialog and prints what it returned, for tests that drive it on a display.
 //   dialog_probe open [FILTER_NAME EXTENSION]
 //   dialog_probe save FILTER_NAME EXTENSION SUGGESTED_NAME

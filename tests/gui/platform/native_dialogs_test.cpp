@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real dialog, shown by a small probe program on a virtual display and driven with xdotool.
 #include <gtest/gtest.h>
 #include <stdlib.h>

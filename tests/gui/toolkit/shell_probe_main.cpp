@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the window shell with an update that draws one label, for the tests on a virtual display.
 // Usage: shell_probe TITLE WIDTH HEIGHT MIN_WIDTH MIN_HEIGHT [--tick MS] [--after MS]
 //   --tick MS   a detached thread asks for a repaint every MS milliseconds, also after the

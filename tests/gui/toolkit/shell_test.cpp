@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window shell in a real window on a virtual display (skipped where none can be started).
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the window's drawing code without a display: a GUI context with no renderer, frames on
 // demand, simulated pointer and keyboard, and what each frame drew.
 //
