@@ -16,7 +16,6 @@ namespace chirpex {
 // `busy`: a background job runs, so no encoding may start.
 void message_input_card(ui::Ui& ui, WindowState& state, bool busy);
 
-
 // "{B} bits, {chunks} chunks, {frames} frames, {s} s, about {MB} MB as WAV", counting the
 // end marker in the chunks and only the 16-bit samples in the size.
 std::string estimate_line(std::uint64_t bit_count, const FramePlan& plan);
