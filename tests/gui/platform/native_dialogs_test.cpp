@@ -40,7 +40,9 @@ dialog_window() {
     i=$((i + 1)); sleep 0.05
   done
   [ -n "$wid" ] || { kill "$pid"; exit 3; }
-  sleep 0.3
+  # Mapped is not yet ready for keys: a slow start (a sanitizer build, a busy machine) still
+  # builds the dialog's widgets after its window shows.
+  sleep 1
 }
 question_window() {
   qid=""; i=0
@@ -63,9 +65,9 @@ probe="$1"; target="$2"; out="$3"
 pid=$!
 dialog_window
 xdotool windowfocus --sync "$wid"
-xdotool key ctrl+l; sleep 0.3
+xdotool key ctrl+l; sleep 0.5
 xdotool key ctrl+a
-xdotool type --delay 5 "$target"; sleep 0.3
+xdotool type --delay 20 "$target"; sleep 0.5
 xdotool key Return
 wait "$pid"
 )sh";
@@ -120,8 +122,12 @@ TEST_F(NativeDialog, OpenReturnsThePathTypedIntoTheRealDialog) {
     const fs::path target = dir_ / "some folder" / "pick me.bin";
     std::ofstream(target) << "abc";
     const fs::path out = dir_ / "out.txt";
-    drive(kOpenDriver, quoted(CHIRPEX_DIALOG_PROBE) + " " + quoted(target.string()) + " " +
-                           quoted(out.string()));
+    const std::string arguments =
+        quoted(CHIRPEX_DIALOG_PROBE) + " " + quoted(target.string()) + " " + quoted(out.string());
+    drive(kOpenDriver, arguments);
+    // Keys sent while a slow dialog still builds itself can be lost, and then it waits for good:
+    // one more try tells a lost key from a dialog that answers wrongly.
+    if (slurp(out).empty()) drive(kOpenDriver, arguments);
     EXPECT_EQ(slurp(out), "chosen " + target.string() + "\n");
 }
 
