@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Installs the Debian packages that the build, the tests, the benchmarks and the fuzzers use.
-# Quick when everything is present already.
+# Installs the Debian packages that the build, the tests, the benchmarks and the fuzzers use,
+# or those named as arguments (scripts/install-deps.sh PACKAGE...). Quick when everything is
+# present already.
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick libgl1-mesa-dri libegl1
   librsvg2-bin dpkg-dev lintian desktop-file-utils man-db
 )
+((${#@})) && packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -19,20 +19,9 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
-packages=(
-  g++-mingw-w64-x86-64 wine64 cmake ninja-build pkg-config
+"$(dirname "${BASH_SOURCE[0]}")/install-deps.sh" \
+  g++-mingw-w64-x86-64 wine64 cmake ninja-build pkg-config \
   dpkg-dev autoconf automake libtool m4 texinfo zip
-)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-if ((${#missing[@]})); then
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
 
 # Source entries for the archive the machine already uses.
 if ! apt-get indextargets 2>/dev/null | grep -q '^Identifier: Sources'; then

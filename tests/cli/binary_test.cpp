@@ -38,13 +38,8 @@ TEST_F(Program, ClosedStandardOutputEndsQuietly) {
         "bash -c " +
         testing::quoted(std::string(CHIRPEX_BINARY) + " lut --digits 6 --rows 40000 2>" +
                         testing::quoted(path("err")) + " | head -1; echo ${PIPESTATUS[0]}");
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[512];
-    std::size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-    EXPECT_EQ(out, "sequential LUT: 16 bit chunks -> payloads 0..99999 (65536 entries)\n0\n");
+    EXPECT_EQ(testing::run_shell_command(command).out,
+              "sequential LUT: 16 bit chunks -> payloads 0..99999 (65536 entries)\n0\n");
     EXPECT_EQ(testing::slurp(path("err")), "");
 }
 
@@ -65,13 +60,7 @@ TEST_F(Program, AnOutputWhoseReaderLeftEndsQuietly) {
             "bash -c " + testing::quoted("{ sleep 0.3; exec " + std::string(CHIRPEX_BINARY) + " " +
                                          args + " 2>" + testing::quoted(path("err")) +
                                          "; } | true; echo ${PIPESTATUS[0]}");
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string out;
-        char buffer[512];
-        std::size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-        pclose(pipe);
-        EXPECT_EQ(out, "0\n");
+        EXPECT_EQ(testing::run_shell_command(command).out, "0\n");
         const std::string err = testing::slurp(path("err"));
         EXPECT_EQ(err.find("error"), std::string::npos) << err;
         EXPECT_EQ(err.find("wrote"), std::string::npos) << err;

@@ -36,6 +36,19 @@ struct ProgramRun {
     std::string err;
 };
 
+// Runs a shell command and gives its exit status and standard output; `err` is read from
+// `err_path` when the command sends its standard error there.
+inline ProgramRun run_shell_command(const std::string& command, const std::string& err_path = "") {
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out,
+            err_path.empty() ? std::string() : slurp(err_path)};
+}
+
 class ScratchDir : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -59,14 +72,7 @@ class ScratchDir : public ::testing::Test {
         const std::string err_path = path("stderr.txt");
         command += " 2>";
         command += quoted(err_path);
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        std::size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-        const int status = pclose(pipe);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out,
-                slurp(err_path)};
+        return run_shell_command(command, err_path);
     }
 
     std::filesystem::path dir_;

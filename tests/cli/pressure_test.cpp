@@ -25,15 +25,8 @@ class Pressure : public testing::ScratchDir {
 
     testing::ProgramRun run_sh(const std::string& command) {
         const std::string err = path("sh-stderr.txt");
-        FILE* pipe = popen(
-            ("sh -c " + testing::quoted(command) + " 2>" + testing::quoted(err)).c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        std::size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-        const int status = pclose(pipe);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out,
-                testing::slurp(err)};
+        return testing::run_shell_command(
+            "sh -c " + testing::quoted(command) + " 2>" + testing::quoted(err), err);
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../plan_support.h"
 #include "codec/header.h"
 #include "codec/plan.h"
 #include "codec/settings.h"
@@ -12,10 +13,6 @@
 
 namespace chirpex {
 namespace {
-
-FramePlan plan_of(const Settings& settings) {
-    return plan_for_settings(settings).value();
-}
 
 WavAudio audio_with_header(const std::string& header) {
     WavAudio audio;

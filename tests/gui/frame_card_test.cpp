@@ -12,15 +12,10 @@
 #include "codec/plan.h"
 #include "gui/toolkit/toolkit.h"
 #include "gui/toolkit/ui_driver.h"
+#include "plan_support.h"
 
 namespace chirpex {
 namespace {
-
-FramePlan plan_of(const Settings& settings) {
-    Result<FramePlan> plan = plan_for_settings(settings);
-    EXPECT_TRUE(plan.ok());
-    return std::move(plan).value();
-}
 
 const Settings kDefaults{};
 

@@ -20,6 +20,7 @@
 #include "codec/framing.h"
 #include "codec/header.h"
 #include "codec/wav.h"
+#include "plan_support.h"
 
 namespace chirpex {
 namespace {
@@ -53,10 +54,6 @@ std::shared_ptr<ToolkitContext> counting_context(const std::shared_ptr<Repaints>
     };
     context->request_repaint_after = [](std::chrono::milliseconds) {};
     return context;
-}
-
-FramePlan plan_of(const Settings& settings) {
-    return plan_for_settings(settings).value();
 }
 
 // A WAV as the window writes it, holding the message of `bits` under `settings`.

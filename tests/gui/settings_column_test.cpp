@@ -9,15 +9,10 @@
 
 #include "gui/labels.h"
 #include "gui/toolkit/ui_driver.h"
+#include "plan_support.h"
 
 namespace chirpex {
 namespace {
-
-FramePlan plan_of(const Settings& settings) {
-    Result<FramePlan> plan = plan_for_settings(settings);
-    EXPECT_TRUE(plan.ok()) << plan.error();
-    return std::move(plan).value();
-}
 
 std::vector<std::string> row_values(const FramePlan& plan) {
     std::vector<std::string> values;

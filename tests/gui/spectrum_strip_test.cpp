@@ -8,6 +8,7 @@
 
 #include "codec/plan.h"
 #include "gui/toolkit/ui_driver.h"
+#include "plan_support.h"
 
 namespace chirpex {
 namespace {
@@ -17,12 +18,6 @@ constexpr ui::Color kRight = ui::rgb(0xFFA07A);
 constexpr ui::Color kGrey = ui::rgb(0x464646);
 constexpr ui::Color kMuted = ui::rgb(0x8A92A0);
 constexpr ui::Color kText = ui::rgb(0xDDE1E9);
-
-FramePlan plan_of(const Settings& settings) {
-    Result<FramePlan> plan = plan_for_settings(settings);
-    EXPECT_TRUE(plan.ok());
-    return std::move(plan).value();
-}
 
 ToneRow row(std::uint32_t tone, std::uint64_t channel = 0, float level = 1.0F, bool heard = true) {
     return ToneRow{"tone " + std::to_string(tone), channel, tone, level, heard};

@@ -7,15 +7,10 @@
 #include "codec/encoder.h"
 #include "codec/framing.h"
 #include "codec/plan.h"
+#include "plan_support.h"
 
 namespace chirpex {
 namespace {
-
-FramePlan plan_of(const Settings& settings) {
-    Result<FramePlan> plan = plan_for_settings(settings);
-    EXPECT_TRUE(plan.ok());
-    return std::move(plan).value();
-}
 
 const Settings kDefaults{};
 const Settings kQuarterHz{0.25, 1.0, 5, LutMode::Sequential, false};
