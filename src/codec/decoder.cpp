@@ -21,6 +21,37 @@ namespace {
 // on bin 0, which has no mirror: halved, tone 0 reads as loud as every other tone.
 constexpr double kBinZeroFactor = 0.5;
 
+// Payloads looked at together before any of them is looked at alone. Past the first few
+// payloads of a slot the loudest so far is rarely beaten, and a block none of whose squares
+// can beat it is passed over in one tight loop that the compiler vectorises.
+constexpr std::uint64_t kPayloadBlock = 32;
+
+// Whether every one of `count` bins from `first` on, `m` apart, has a square of its modulus
+// that is a normal number no greater than `bound` (itself normal): then none of them can win.
+bool none_louder(const Complex* spectrum, std::uint64_t first, std::uint64_t m, std::uint64_t count,
+                 double bound) {
+    // Bitwise, not short-circuit, so that the loop has no branch.
+    unsigned below = 1;
+    if (m == 1) {
+        const double* parts = reinterpret_cast<const double*>(spectrum + first);
+        for (std::uint64_t k = 0; k < count; ++k) {
+            const double re = parts[2 * k];
+            const double im = parts[2 * k + 1];
+            const double square = re * re + im * im;
+            below &=
+                static_cast<unsigned>(square >= DBL_MIN) & static_cast<unsigned>(square <= bound);
+        }
+    } else {
+        for (std::uint64_t k = 0; k < count; ++k) {
+            const Complex value = spectrum[first + k * m];
+            const double square = value.real() * value.real() + value.imag() * value.imag();
+            below &=
+                static_cast<unsigned>(square >= DBL_MIN) & static_cast<unsigned>(square <= bound);
+        }
+    }
+    return below != 0;
+}
+
 // The payload of one slot whose bin sounds loudest; the lowest payload wins ties and a value
 // that is not a number never wins.
 SlotDetection loudest_payload(const Complex* spectrum, std::uint64_t m, std::uint32_t first_tone,
@@ -32,8 +63,19 @@ SlotDetection loudest_payload(const Complex* spectrum, std::uint64_t m, std::uin
     // monotonic in it): a bin with a square no greater cannot win, so most bins cost a multiply
     // and a compare. -1 lets every bin through.
     double best_square = -1.0;
-    for (std::uint32_t v = 0; v <= last_payload; ++v) {
-        const std::uint64_t bin = m * static_cast<std::uint64_t>(first_tone + v);
+    for (std::uint64_t v = 0; v <= last_payload; ++v) {
+        // At the start of a block the scalar walk below is skipped for the whole block when it
+        // would only `continue` through it. Squares that are not normal numbers, and a best
+        // that the direct formula did not give, take the walk.
+        if (v % kPayloadBlock == 0 && best_square >= 0.0) {
+            const std::uint64_t count =
+                std::min<std::uint64_t>(kPayloadBlock, last_payload - v + 1);
+            if (none_louder(spectrum, m * (first_tone + v), m, count, best_square)) {
+                v += count - 1;
+                continue;
+            }
+        }
+        const std::uint64_t bin = m * (static_cast<std::uint64_t>(first_tone) + v);
         const double re = spectrum[bin].real();
         const double im = spectrum[bin].imag();
         const double square = re * re + im * im;
@@ -43,7 +85,7 @@ SlotDetection loudest_payload(const Complex* spectrum, std::uint64_t m, std::uin
             const double magnitude = std::sqrt(square) / divisor * scale;
             if (magnitude > best) {
                 best = magnitude;
-                best_payload = v;
+                best_payload = static_cast<std::uint32_t>(v);
                 best_square = bin == 0 ? -1.0 : square;
             }
         } else {
@@ -51,7 +93,7 @@ SlotDetection loudest_payload(const Complex* spectrum, std::uint64_t m, std::uin
             const double magnitude = std::hypot(re, im) / divisor * scale;
             if (magnitude > best) {
                 best = magnitude;
-                best_payload = v;
+                best_payload = static_cast<std::uint32_t>(v);
                 best_square = -1.0;
             }
         }
@@ -185,8 +227,8 @@ Result<DecodeReport> decode_recording(const FramePlan& plan, std::uint64_t sampl
         }
         return analyze_loaded_frame(plan, transform, worker.buffer, *worker.samples);
     };
-    std::vector<std::vector<SlotDetection>> detections =
-        parallel_frames(frames, worker_count(frames), make_buffers, decode_worker, progress);
+    std::vector<std::vector<SlotDetection>> detections = parallel_claimed_frames(
+        frames, worker_count(frames), make_buffers, decode_worker, progress);
     if (failure) return std::move(failure->second);
 
     // Levels are relative to the loudest tone of the whole recording.
