@@ -52,55 +52,6 @@ bool none_louder(const Complex* spectrum, std::uint64_t first, std::uint64_t m, 
     return below != 0;
 }
 
-// The payload of one slot whose bin sounds loudest; the lowest payload wins ties and a value
-// that is not a number never wins.
-SlotDetection loudest_payload(const Complex* spectrum, std::uint64_t m, std::uint32_t first_tone,
-                              std::uint32_t last_payload, double divisor, std::uint64_t channel,
-                              std::uint32_t slot) {
-    double best = -1.0;
-    std::uint32_t best_payload = 0;
-    // The squared modulus behind `best` while it came from the direct formula (which is
-    // monotonic in it): a bin with a square no greater cannot win, so most bins cost a multiply
-    // and a compare. -1 lets every bin through.
-    double best_square = -1.0;
-    for (std::uint64_t v = 0; v <= last_payload; ++v) {
-        // At the start of a block the scalar walk below is skipped for the whole block when it
-        // would only `continue` through it. Squares that are not normal numbers, and a best
-        // that the direct formula did not give, take the walk.
-        if (v % kPayloadBlock == 0 && best_square >= 0.0) {
-            const std::uint64_t count =
-                std::min<std::uint64_t>(kPayloadBlock, last_payload - v + 1);
-            if (none_louder(spectrum, m * (first_tone + v), m, count, best_square)) {
-                v += count - 1;
-                continue;
-            }
-        }
-        const std::uint64_t bin = m * (static_cast<std::uint64_t>(first_tone) + v);
-        const double re = spectrum[bin].real();
-        const double im = spectrum[bin].imag();
-        const double square = re * re + im * im;
-        const double scale = bin == 0 ? kBinZeroFactor : 1.0;
-        if (square >= DBL_MIN && square <= DBL_MAX) {
-            if (!(square > best_square)) continue;
-            const double magnitude = std::sqrt(square) / divisor * scale;
-            if (magnitude > best) {
-                best = magnitude;
-                best_payload = static_cast<std::uint32_t>(v);
-                best_square = bin == 0 ? -1.0 : square;
-            }
-        } else {
-            // The squares overflowed or underflowed (or a part is not a number).
-            const double magnitude = std::hypot(re, im) / divisor * scale;
-            if (magnitude > best) {
-                best = magnitude;
-                best_payload = static_cast<std::uint32_t>(v);
-                best_square = -1.0;
-            }
-        }
-    }
-    return {channel, slot, best_payload, best};
-}
-
 BitList chunks_to_bits(const std::vector<std::uint32_t>& chunks, std::uint32_t chunk_bits) {
     BitList bits;
     bits.reserve(chunks.size() * chunk_bits);
@@ -175,6 +126,53 @@ std::vector<SlotDetection> analyze_loaded_frame(const FramePlan& plan, const Rea
 }
 
 }  // namespace
+
+SlotDetection loudest_payload(const Complex* spectrum, std::uint64_t m, std::uint32_t first_tone,
+                              std::uint32_t last_payload, double divisor, std::uint64_t channel,
+                              std::uint32_t slot) {
+    double best = -1.0;
+    std::uint32_t best_payload = 0;
+    // The squared modulus behind `best` while it came from the direct formula (which is
+    // monotonic in it): a bin with a square no greater cannot win, so most bins cost a multiply
+    // and a compare. -1 lets every bin through.
+    double best_square = -1.0;
+    for (std::uint64_t v = 0; v <= last_payload; ++v) {
+        // At the start of a block the scalar walk below is skipped for the whole block when it
+        // would only `continue` through it. Squares that are not normal numbers, and a best
+        // that the direct formula did not give, take the walk.
+        if (v % kPayloadBlock == 0 && best_square >= 0.0) {
+            const std::uint64_t count =
+                std::min<std::uint64_t>(kPayloadBlock, last_payload - v + 1);
+            if (none_louder(spectrum, m * (first_tone + v), m, count, best_square)) {
+                v += count - 1;
+                continue;
+            }
+        }
+        const std::uint64_t bin = m * (static_cast<std::uint64_t>(first_tone) + v);
+        const double re = spectrum[bin].real();
+        const double im = spectrum[bin].imag();
+        const double square = re * re + im * im;
+        const double scale = bin == 0 ? kBinZeroFactor : 1.0;
+        if (square >= DBL_MIN && square <= DBL_MAX) {
+            if (!(square > best_square)) continue;
+            const double magnitude = std::sqrt(square) / divisor * scale;
+            if (magnitude > best) {
+                best = magnitude;
+                best_payload = static_cast<std::uint32_t>(v);
+                best_square = bin == 0 ? -1.0 : square;
+            }
+        } else {
+            // The squares overflowed or underflowed (or a part is not a number).
+            const double magnitude = std::hypot(re, im) / divisor * scale;
+            if (magnitude > best) {
+                best = magnitude;
+                best_payload = static_cast<std::uint32_t>(v);
+                best_square = -1.0;
+            }
+        }
+    }
+    return {channel, slot, best_payload, best};
+}
 
 std::vector<SlotDetection> analyze_frame(const FramePlan& plan, const RealFftPlan& transform,
                                          RealBuffer& buffer, std::span<const float> samples,

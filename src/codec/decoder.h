@@ -81,6 +81,14 @@ using FrameSamplesSource = std::function<std::unique_ptr<FrameSamples>()>;
 Result<DecodeReport> decode_recording(const FramePlan& plan, std::uint64_t sample_count,
                                       const FrameSamplesSource& source, ProgressCounter& progress);
 
+// Of the bins m x (first_tone + v) of `spectrum` for v = 0 to last_payload, the payload v whose
+// magnitude (modulus / divisor, halved on bin 0) is greatest, with that magnitude: the lowest
+// payload wins ties and a magnitude that is not a number never wins (payload 0 and magnitude -1
+// when none is a number).
+SlotDetection loudest_payload(const Complex* spectrum, std::uint64_t m, std::uint32_t first_tone,
+                              std::uint32_t last_payload, double divisor, std::uint64_t channel,
+                              std::uint32_t slot);
+
 // The 10 x channels detections of frame `frame`. `transform` is the plan's forward transform,
 // `buffer` the worker's own of length n.
 std::vector<SlotDetection> analyze_frame(const FramePlan& plan, const RealFftPlan& transform,

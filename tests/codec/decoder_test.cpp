@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "codec/bits.h"
@@ -292,6 +294,95 @@ TEST(AnalyzeFrame, MagnitudesThatAreNotNumbersNeverWin) {
     for (const SlotDetection& d : analyze_frame(plan, transform, buffer, samples, 0)) {
         EXPECT_EQ(d.magnitude, -1.0);
         EXPECT_EQ(d.payload, 0u);
+    }
+}
+
+// Every bin weighed on its own: what the loudest payload must be, however the search skips.
+SlotDetection loudest_by_walking(const std::vector<Complex>& spectrum, std::uint64_t m,
+                                 std::uint32_t first_tone, std::uint32_t last_payload,
+                                 double divisor) {
+    SlotDetection best{0, 0, 0, -1.0};
+    for (std::uint32_t v = 0; v <= last_payload; ++v) {
+        const std::uint64_t bin = m * (first_tone + v);
+        const double re = spectrum[bin].real();
+        const double im = spectrum[bin].imag();
+        const double square = re * re + im * im;
+        const double modulus =
+            square >= DBL_MIN && square <= DBL_MAX ? std::sqrt(square) : std::hypot(re, im);
+        const double magnitude = modulus / divisor * (bin == 0 ? 0.5 : 1.0);
+        if (magnitude > best.magnitude) best = {0, 0, v, magnitude};
+    }
+    return best;
+}
+
+// Noise with one thing planted in it: values whose squares overflow, underflow or are not
+// numbers, ties with the loudest, a loudest at either end of the slot or just past a block of
+// quieter ones, and bins that get louder all the way.
+TEST(LoudestPayload, AsLoudAsWeighingEveryBinOnItsOwn) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    enum class Plant { Nothing, Huge, Tiny, Infinite, NotANumber, Tie, First, Last, Rising };
+    const Plant plants[] = {Plant::Nothing,    Plant::Huge, Plant::Tiny,
+                            Plant::Infinite,   Plant::Tie,  Plant::First,
+                            Plant::NotANumber, Plant::Last, Plant::Rising};
+    std::mt19937_64 random(19);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    for (const std::uint32_t payloads : {1u, 31u, 32u, 33u, 65u, 1000u}) {
+        for (const std::uint64_t m : {1u, 3u}) {
+            for (const std::uint32_t first_tone : {0u, 7u}) {
+                for (const Plant plant : plants) {
+                    const std::uint32_t last = payloads - 1;
+                    std::vector<Complex> spectrum(m * (first_tone + payloads) + 1);
+                    for (Complex& value : spectrum) value = {noise(random), noise(random)};
+                    const auto at = [&](std::uint32_t v) -> Complex& {
+                        return spectrum[m * (first_tone + v)];
+                    };
+                    const std::uint32_t where = static_cast<std::uint32_t>(random() % payloads);
+                    switch (plant) {
+                        case Plant::Nothing:
+                            break;
+                        case Plant::Huge:
+                            at(where) = {1e200, -1e200};
+                            break;
+                        case Plant::Tiny:
+                            for (std::uint32_t v = 0; v <= last; ++v) at(v) *= 1e-170;
+                            at(where) = {3e-160, 0.0};
+                            break;
+                        case Plant::Infinite:
+                            at(where) = {0.0, inf};
+                            break;
+                        case Plant::NotANumber:
+                            for (std::uint32_t v = 0; v <= last; v += 2) at(v) = {nan, 1.0};
+                            break;
+                        case Plant::Tie:
+                            at(where) = {2.0, 2.0};
+                            at(last) = {-2.0, 2.0};
+                            break;
+                        case Plant::First:
+                            at(0) = {5.0, 0.0};
+                            break;
+                        case Plant::Last:
+                            at(last) = {0.0, 5.0};
+                            break;
+                        case Plant::Rising:
+                            for (std::uint32_t v = 0; v <= last; ++v) at(v) = {1.0 + v, 0.0};
+                            break;
+                    }
+                    const SlotDetection expected =
+                        loudest_by_walking(spectrum, m, first_tone, last, 3.5);
+                    const SlotDetection found =
+                        loudest_payload(spectrum.data(), m, first_tone, last, 3.5, 1, 4);
+                    const std::string where_text = std::to_string(payloads) + " payloads, m " +
+                                                   std::to_string(m) + ", first tone " +
+                                                   std::to_string(first_tone) + ", plant " +
+                                                   std::to_string(static_cast<int>(plant));
+                    EXPECT_EQ(found.payload, expected.payload) << where_text;
+                    EXPECT_EQ(found.magnitude, expected.magnitude) << where_text;
+                    EXPECT_EQ(found.channel, 1u);
+                    EXPECT_EQ(found.slot, 4u);
+                }
+            }
+        }
     }
 }
 
