@@ -30,26 +30,25 @@ constexpr std::uint64_t kPayloadBlock = 32;
 // that is a normal number no greater than `bound` (itself normal): then none of them can win.
 bool none_louder(const Complex* spectrum, std::uint64_t first, std::uint64_t m, std::uint64_t count,
                  double bound) {
-    // Bitwise, not short-circuit, so that the loop has no branch.
-    unsigned below = 1;
+    // Counted in a double without a branch, which is what lets the loop be vectorised; the
+    // count stays exact far beyond any block.
+    double inside = 0.0;
     if (m == 1) {
         const double* parts = reinterpret_cast<const double*>(spectrum + first);
         for (std::uint64_t k = 0; k < count; ++k) {
             const double re = parts[2 * k];
             const double im = parts[2 * k + 1];
             const double square = re * re + im * im;
-            below &=
-                static_cast<unsigned>(square >= DBL_MIN) & static_cast<unsigned>(square <= bound);
+            inside += square >= DBL_MIN && square <= bound ? 1.0 : 0.0;
         }
     } else {
         for (std::uint64_t k = 0; k < count; ++k) {
             const Complex value = spectrum[first + k * m];
             const double square = value.real() * value.real() + value.imag() * value.imag();
-            below &=
-                static_cast<unsigned>(square >= DBL_MIN) & static_cast<unsigned>(square <= bound);
+            inside += square >= DBL_MIN && square <= bound ? 1.0 : 0.0;
         }
     }
-    return below != 0;
+    return inside == static_cast<double>(count);
 }
 
 BitList chunks_to_bits(const std::vector<std::uint32_t>& chunks, std::uint32_t chunk_bits) {
