@@ -9,6 +9,10 @@
 # move by tens of percent, so the machine's load is printed before and after.
 #
 #   scripts/bench-commands.sh [ROUNDS]      (default 7; CHIRPEX_BENCH_BUILD picks the build tree)
+#
+# CHIRPEX_BENCH_BASELINE=path/to/another/chirpex adds that program's encode and decode to the same
+# rounds (rows "encode-0" and "decode-0", judged by the same yardsticks), so that a change is
+# measured against the build before it under the same load.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CHIRPEX_BENCH_BUILD:-"$root/build-bench"}
@@ -17,10 +21,11 @@ rounds=${1:-7}
 work=$(mktemp -d "$build/bench-commands.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 python3 - "$build/chirpex" "$build/bench/bare_transforms" "$build/bench/bare_durable_write" \
-    "$work" "$rounds" <<'PY'
+    "$work" "$rounds" "${CHIRPEX_BENCH_BASELINE:-}" <<'PY'
 import os, random, statistics, subprocess, sys, time
 
 chirpex, bare, durable, work, rounds = sys.argv[1:5] + [int(sys.argv[5])]
+baseline = sys.argv[6]
 N = 250000  # samples per frame at the default settings
 cases = [(64, 1024), (1047, 17000)]  # frames, message bytes
 
@@ -56,7 +61,13 @@ for frames, size in cases:
         "encode": [chirpex, "encode", "--file", message, "-o", wav],
         "decode": [chirpex, "decode", wav, "--as", "file", "-o", back],
     }
+    if baseline:
+        # Its own output names, so that each program replaces only its own last output.
+        commands["encode-0"] = [baseline, "encode", "--file", message, "-o", wav + ".0"]
+        commands["decode-0"] = [baseline, "decode", wav, "--as", "file", "-o", back + ".0"]
     run(commands["encode"])  # the WAV that decode reads and the next encode replaces
+    if baseline:
+        run(commands["encode-0"])
     commands["durable"][1] = str(os.path.getsize(wav))
     run(commands["durable"])  # the file that each durable write replaces
     times = {k: [] for k in commands}
@@ -66,16 +77,19 @@ for frames, size in cases:
             t, r = run(args)
             times[name].append(t)
             rss[name].append(r)
-    with open(message, "rb") as a, open(back, "rb") as b:
-        if a.read() != b.read():
-            sys.exit(f"{frames} frames: the decoded file differs from the message")
+    for path in [back] + ([back + ".0"] if baseline else []):
+        with open(message, "rb") as a, open(path, "rb") as b:
+            if a.read() != b.read():
+                sys.exit(f"{frames} frames: the decoded file {path} differs from the message")
     floats = frames * N * 4
     limits = {"encode": 1.1 * floats, "decode": 100 * 2**20}
+    limits.update({name + "-0": limits[name] for name in ("encode", "decode")})
     # Each command's ratio is to its yardstick: decode's the transforms, encode's the slower of
     # the transforms and the durable write.
     medians = {name: statistics.median(times[name]) for name in commands}
     yardsticks = {"bare": medians["bare"], "durable": medians["bare"],
                   "encode": max(medians["bare"], medians["durable"]), "decode": medians["bare"]}
+    yardsticks.update({name + "-0": yardsticks[name] for name in ("encode", "decode")})
     targets = {"encode": 1.1, "decode": 0.8}
     for name in commands:
         t = medians[name]
@@ -83,7 +97,7 @@ for frames, size in cases:
         ratio = t / yardsticks[name]
         rss_text = f"{r / limits[name]:.2f}" if name in limits else ""
         print(f"{frames:>6} {name:<8} {t:>8.3f} {ratio:>6.2f} {r / 2**20:>8.0f}Mi {rss_text:>9}")
-        if name in limits:
+        if name in targets:
             if ratio > targets[name]:
                 failed.append(f"{name} at {frames} frames: {ratio:.2f}x > {targets[name]}x")
             if r > limits[name]:
