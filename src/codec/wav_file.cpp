@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -58,7 +59,14 @@ class FileFrameSamples final : public FrameSamples {
         if (first > sample_count_ || count > sample_count_ - first) {
             throw InternalFault("a frame lies outside the data chunk");
         }
-        bytes_.resize(count * width_);
+        const std::size_t size = count * width_;
+        if (size > capacity_) {
+            // Left unwritten: the read fills it, and zeroing it first would be one more pass
+            // over every page of it.
+            block_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+            capacity_ = size;
+        }
+        bytes_ = std::span<std::uint8_t>(block_.get(), size);
         return file_->read_at(data_offset_ + first * width_, bytes_);
     }
 
@@ -73,7 +81,10 @@ class FileFrameSamples final : public FrameSamples {
     std::size_t width_;
     std::uint64_t data_offset_;
     std::uint64_t sample_count_;
-    std::vector<std::uint8_t> bytes_;
+    std::unique_ptr<std::uint8_t[]> block_;
+    std::size_t capacity_ = 0;
+    // The loaded frame's bytes, at the start of block_.
+    std::span<std::uint8_t> bytes_;
 };
 
 }  // namespace
