@@ -216,7 +216,9 @@ TEST(ParallelClaimedFrames, EveryFrameOnceAndTheResultsInFrameOrder) {
             for (std::size_t j = i + 1; j < c.frames; ++j) {
                 const Handled& a = results[i].second;
                 const Handled& b = results[j].second;
-                if (a.worker == b.worker) EXPECT_LT(a.ordinal, b.ordinal) << i << ", " << j;
+                if (a.worker == b.worker) {
+                    EXPECT_LT(a.ordinal, b.ordinal) << i << ", " << j;
+                }
             }
         }
     }
