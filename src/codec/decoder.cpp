@@ -224,8 +224,8 @@ Result<DecodeReport> decode_recording(const FramePlan& plan, std::uint64_t sampl
         }
         return analyze_loaded_frame(plan, transform, worker.buffer, *worker.samples);
     };
-    std::vector<std::vector<SlotDetection>> detections = parallel_claimed_frames(
-        frames, worker_count(frames), make_buffers, decode_worker, progress);
+    std::vector<std::vector<SlotDetection>> detections =
+        parallel_frames(frames, worker_count(frames), make_buffers, decode_worker, progress);
     if (failure) return std::move(failure->second);
 
     // Levels are relative to the loudest tone of the whole recording.

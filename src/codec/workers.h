@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Frame workers: the frames of one run spread over scoped threads, either worker k taking frames
-// k, k + W, k + 2W, ... or each worker taking the next frame nobody has taken yet, the results
-// handed back in frame order.
+// Frame workers: the frames of one run spread over scoped threads, worker k taking frames k,
+// k + W, k + 2W, ..., the results handed back in frame order.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -93,45 +91,17 @@ IndexedResults<R> run_frame_worker(std::size_t k, std::size_t frames, std::size_
     return results;
 }
 
-// The frames of a run handed out one at a time, lowest first, to whichever worker asks. A worker
-// that the machine's other work slows down then takes fewer frames instead of holding up the
-// end of the run while the others idle.
-class FrameClaims {
-  public:
-    explicit FrameClaims(std::size_t frames) : frames_(frames) {}
-    std::size_t frames() const { return frames_; }
-    // The next untaken frame, or frames() once every frame is taken. Each worker stops at its
-    // first frames(), so the count passes frames() by at most the number of workers.
-    std::size_t claim() { return std::min(next_.fetch_add(1, std::memory_order_relaxed), frames_); }
+// Computes frame_fn(buffers, i) for every frame i below `frames` on `workers` threads, each
+// with buffers from make_buffers(), and returns the results in frame order. Every worker has
+// ended when this returns or throws. Once all have ended, a worker that failed makes the run
+// fail: with std::bad_alloc when every failed worker ran out of memory, else with the
+// InternalFault "worker thread panicked".
+template <class MakeBuffers, class FrameFn, class Start = StartThread>
+auto parallel_frames(std::size_t frames, std::size_t workers, const MakeBuffers& make_buffers,
+                     const FrameFn& frame_fn, ProgressCounter& progress, const Start& start = {}) {
+    using Buffers = std::invoke_result_t<const MakeBuffers&>;
+    using R = std::invoke_result_t<const FrameFn&, Buffers&, std::size_t>;
 
-  private:
-    std::size_t frames_;
-    // Only the handing out is shared: each result reaches the caller through its worker's join.
-    std::atomic<std::size_t> next_{0};
-};
-
-// A worker of a claimed run: its own buffers, then the frames it claims, in ascending order.
-template <class R, class MakeBuffers, class FrameFn>
-IndexedResults<R> run_claiming_worker(FrameClaims& claims, std::size_t workers,
-                                      const MakeBuffers& make_buffers, const FrameFn& frame_fn,
-                                      ProgressCounter& progress) {
-    auto buffers = make_buffers();
-    IndexedResults<R> results;
-    // A fair share and one more; a worker that takes more grows its list.
-    results.reserve(claims.frames() / std::max<std::size_t>(workers, 1) + 1);
-    for (std::size_t i = claims.claim(); i < claims.frames(); i = claims.claim()) {
-        results.emplace_back(i, frame_fn(buffers, i));
-        progress.fetch_add(1, std::memory_order_relaxed);
-    }
-    return results;
-}
-
-namespace detail {
-
-// The run shared by both splits: `work(k)` is worker k's list of (frame, result) pairs.
-template <class R, class Work, class Start>
-std::vector<R> run_frame_workers(std::size_t frames, std::size_t workers, const Work& work,
-                                 const Start& start) {
     // Element k is written only by worker k and read only after it has been joined; empty
     // results mark a worker that ended by an exception.
     struct Outcome {
@@ -142,7 +112,8 @@ std::vector<R> run_frame_workers(std::size_t frames, std::size_t workers, const 
     std::vector<Outcome> outcomes(workers);
     const auto body = [&](std::size_t k) {
         try {
-            outcomes[k].results = work(k);
+            outcomes[k].results =
+                run_frame_worker<R>(k, frames, workers, make_buffers, frame_fn, progress);
         } catch (const std::bad_alloc&) {
             outcomes[k].out_of_memory = true;
         } catch (...) {
@@ -160,7 +131,6 @@ std::vector<R> run_frame_workers(std::size_t frames, std::size_t workers, const 
             continue;
         }
         if (!panicked && !out_of_memory) {
-            // Either split gives every frame to one worker only, so no slot is filled twice.
             for (auto& [index, result] : *outcome.results) slots[index] = std::move(result);
         }
         outcome.results.reset();
@@ -170,40 +140,6 @@ std::vector<R> run_frame_workers(std::size_t frames, std::size_t workers, const 
     if (panicked) throw InternalFault("worker thread panicked");
     if (out_of_memory) throw std::bad_alloc();
     return collect_frame_results(std::move(slots));
-}
-
-}  // namespace detail
-
-// Computes frame_fn(buffers, i) for every frame i below `frames` on `workers` threads, each
-// with buffers from make_buffers(), and returns the results in frame order. Every worker has
-// ended when this returns or throws. Once all have ended, a worker that failed makes the run
-// fail: with std::bad_alloc when every failed worker ran out of memory, else with the
-// InternalFault "worker thread panicked".
-template <class MakeBuffers, class FrameFn, class Start = StartThread>
-auto parallel_frames(std::size_t frames, std::size_t workers, const MakeBuffers& make_buffers,
-                     const FrameFn& frame_fn, ProgressCounter& progress, const Start& start = {}) {
-    using Buffers = std::invoke_result_t<const MakeBuffers&>;
-    using R = std::invoke_result_t<const FrameFn&, Buffers&, std::size_t>;
-    const auto work = [&](std::size_t k) {
-        return run_frame_worker<R>(k, frames, workers, make_buffers, frame_fn, progress);
-    };
-    return detail::run_frame_workers<R>(frames, workers, work, start);
-}
-
-// parallel_frames with the frames claimed (FrameClaims) instead of split by remainder: which
-// worker computes a frame depends on the timing; the results come back in frame order, and a
-// failed worker fails the run, as there.
-template <class MakeBuffers, class FrameFn, class Start = StartThread>
-auto parallel_claimed_frames(std::size_t frames, std::size_t workers,
-                             const MakeBuffers& make_buffers, const FrameFn& frame_fn,
-                             ProgressCounter& progress, const Start& start = {}) {
-    using Buffers = std::invoke_result_t<const MakeBuffers&>;
-    using R = std::invoke_result_t<const FrameFn&, Buffers&, std::size_t>;
-    FrameClaims claims(frames);
-    const auto work = [&](std::size_t) {
-        return run_claiming_worker<R>(claims, workers, make_buffers, frame_fn, progress);
-    };
-    return detail::run_frame_workers<R>(frames, workers, work, start);
 }
 
 }  // namespace chirpex

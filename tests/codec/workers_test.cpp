@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -180,87 +179,6 @@ TEST(ParallelFrames, AFailingWorkerFailsTheRunAfterTheOthersHaveEnded) {
             }
             EXPECT_EQ(run.finished[i].load(), expected) << "frame " << i << ", " << where;
         }
-        std::this_thread::sleep_for(30ms);
-        EXPECT_EQ(run.finished_count.load(), count) << "a worker outlived the run, " << where;
-    }
-}
-
-// Whoever asks first takes the lowest frame left: every frame is computed once, each worker's
-// own frames ascend, and the results still come back in frame order.
-TEST(ParallelClaimedFrames, EveryFrameOnceAndTheResultsInFrameOrder) {
-    const struct {
-        std::size_t frames;
-        std::size_t workers;
-    } cases[] = {{20, 1}, {20, 3}, {20, 7}, {5, 7}, {1, 1}, {0, 1}};
-    for (const auto& c : cases) {
-        const std::string where =
-            std::to_string(c.frames) + " frames, " + std::to_string(c.workers) + " workers";
-        std::atomic<std::size_t> made{0};
-        std::vector<std::atomic<int>> computed(c.frames);
-        const auto make_buffers = [&] { return FakeBuffers{made++}; };
-        const auto frame_fn = [&](FakeBuffers& b, std::size_t i) {
-            ++computed[i];
-            // Some frames take longer, so that the workers do not keep in step.
-            if (i % 4 == 1) std::this_thread::sleep_for(1ms);
-            return std::pair{i, Handled{b.worker, b.done++}};
-        };
-        ProgressCounter progress{3};
-        const auto results =
-            parallel_claimed_frames(c.frames, c.workers, make_buffers, frame_fn, progress);
-        ASSERT_EQ(results.size(), c.frames) << where;
-        EXPECT_EQ(made.load(), c.workers) << where;
-        EXPECT_EQ(progress.load(), 3 + c.frames) << where;
-        for (std::size_t i = 0; i < c.frames; ++i) {
-            EXPECT_EQ(computed[i].load(), 1) << "frame " << i << ", " << where;
-            EXPECT_EQ(results[i].first, i) << where;
-            for (std::size_t j = i + 1; j < c.frames; ++j) {
-                const Handled& a = results[i].second;
-                const Handled& b = results[j].second;
-                if (a.worker == b.worker) {
-                    EXPECT_LT(a.ordinal, b.ordinal) << i << ", " << j;
-                }
-            }
-        }
-    }
-}
-
-// A failed worker takes no more frames, the others take what it left, and the run fails as a
-// split one does once they have ended.
-TEST(ParallelClaimedFrames, AFailingWorkerFailsTheRunAfterTheOthersHaveEnded) {
-    using F = Failure;
-    const struct {
-        std::vector<std::pair<std::size_t, Failure>> failures;
-        bool out_of_memory;
-    } cases[] = {
-        {{{0, F::Fault}}, false},
-        {{{8, F::Fault}}, false},
-        {{{4, F::Memory}}, true},
-        {{{2, F::Memory}, {3, F::Memory}}, true},
-        {{{1, F::Memory}, {5, F::Fault}}, false},
-        {{{3, F::Fault}, {7, F::Memory}}, false},
-    };
-    for (const auto& c : cases) {
-        const std::string where = "case " + std::to_string(&c - cases);
-        SlowRun run;
-        ProgressCounter progress{0};
-        try {
-            parallel_claimed_frames(
-                SlowRun::kFrames, 3, [] { return 0; }, run.frame_fn(c.failures), progress);
-            ADD_FAILURE() << "no fault, " << where;
-        } catch (const std::bad_alloc&) {
-            EXPECT_TRUE(c.out_of_memory) << where;
-        } catch (const InternalFault& fault) {
-            EXPECT_FALSE(c.out_of_memory) << where;
-            EXPECT_STREQ(fault.what(), "worker thread panicked");
-        }
-        // With fewer failures than workers one worker is left to take every other frame.
-        const std::size_t count = run.finished_count.load();
-        for (std::size_t i = 0; i < SlowRun::kFrames; ++i) {
-            bool expected = true;
-            for (const auto& failure : c.failures) expected = expected && failure.first != i;
-            EXPECT_EQ(run.finished[i].load(), expected) << "frame " << i << ", " << where;
-        }
-        EXPECT_EQ(progress.load(), SlowRun::kFrames - c.failures.size()) << where;
         std::this_thread::sleep_for(30ms);
         EXPECT_EQ(run.finished_count.load(), count) << "a worker outlived the run, " << where;
     }
