@@ -8,6 +8,8 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 
 #include "codec/wide_text.h"
 #include "program_os.h"
@@ -16,6 +18,20 @@ namespace chirpex {
 
 void release_console() {
     FreeConsole();
+}
+
+// Started from Explorer, nobody reads standard error after the console went.
+void show_window_failure(std::string_view text) {
+    MessageBoxW(nullptr, to_wide(text).c_str(), L"Chirpex",
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+// getenv gives the ANSI code page, which loses every character outside it (a user folder named
+// in another script): the C runtime's UTF-16 copy of the environment keeps them.
+std::optional<std::string> environment_variable(const char* name) {
+    const wchar_t* value = _wgetenv(to_wide(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return from_wide(value);
 }
 
 Result<void*> load_beside_program(const std::string& module_name, const char* symbol) {

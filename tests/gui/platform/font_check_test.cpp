@@ -133,14 +133,14 @@ TEST(SurvivesInChild, TellsSuccessFromEveryWayOfFailing) {
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(survives_in_child(c.work, 300ms), c.survives) << c.what;
+        EXPECT_EQ(survives_trial(c.work, 300ms), c.survives) << c.what;
         EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.what << " is not waited for";
     }
 }
 
 TEST(SurvivesInChild, TheChildCannotTouchTheCaller) {
     int value = 1;
-    EXPECT_TRUE(survives_in_child(
+    EXPECT_TRUE(survives_trial(
         [&] {
             value = 2;
             return true;
