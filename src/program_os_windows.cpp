@@ -8,8 +8,6 @@
 #include <io.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cwchar>
 
 #include "codec/wide_text.h"
 #include "program_os.h"
@@ -27,11 +25,27 @@ void show_window_failure(std::string_view text) {
 }
 
 // getenv gives the ANSI code page, which loses every character outside it (a user folder named
-// in another script): the C runtime's UTF-16 copy of the environment keeps them.
+// in another script), and the C runtime's copies of the environment drop empty values: the
+// process's own UTF-16 environment block keeps both.
 std::optional<std::string> environment_variable(const char* name) {
-    const wchar_t* value = _wgetenv(to_wide(name).c_str());
-    if (value == nullptr) return std::nullopt;
-    return from_wide(value);
+    const std::wstring wide_name = to_wide(name);
+    std::wstring value;
+    for (;;) {
+        // An empty value gives a length of 0 too, but no error.
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length =
+            GetEnvironmentVariableW(wide_name.c_str(), value.empty() ? nullptr : value.data(),
+                                    static_cast<DWORD>(value.size()));
+        if (length == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+            return std::string();
+        }
+        if (length < value.size()) {
+            value.resize(length);
+            return from_wide(value);
+        }
+        value.assign(length, L'\0');  // the room it needs, its end included
+    }
 }
 
 Result<void*> load_beside_program(const std::string& module_name, const char* symbol) {

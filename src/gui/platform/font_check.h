@@ -20,6 +20,13 @@ inline constexpr char native_path_separator = '\\';
 inline constexpr char native_path_separator = '/';
 #endif
 
+// Whether the toolkit's atlas rasterises with FreeType (Windows) rather than stb_truetype.
+#ifdef _WIN32
+inline constexpr bool atlas_rasterises_with_freetype = true;
+#else
+inline constexpr bool atlas_rasterises_with_freetype = false;
+#endif
+
 // The user's font below the per-user folder `base`: `separator` between the two unless `base`
 // is empty or already ends in a separator ('/' counts as one everywhere).
 std::string user_font_path(std::string_view base, char separator);
