@@ -31,5 +31,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --no-tests=error
 "$root/scripts/windows-compare.sh" "$linux_build/chirpex" "$build/chirpex.exe"
-"$root/scripts/windows-window.sh" "$build/chirpex.exe" "$build/window-shots"
+"$root/scripts/windows-window.sh" "$build/chirpex.exe" "$build/window-shots" \
+  "$build/tests/dialog_probe.exe"
 cmake --build "$build" --target windows_zip

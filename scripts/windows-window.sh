@@ -3,9 +3,11 @@
 # The Windows program's window under wine on a virtual display, driven with xdotool: it opens,
 # the demo encodes, Save through the shell's save dialog writes the WAV that the command line
 # writes for the same message, the dialog asks before replacing it, Alt+F4 ends the program with
-# status 0; a window that cannot open says why in a message box. Screenshots go to SHOT_DIR.
+# status 0; a window that cannot open says why in a message box. With DIALOG_PROBE (the tests'
+# program that shows one dialog alone), the open dialog too: a file named outside ASCII comes back
+# as UTF-8, a missing one is refused in the dialog, Escape is a cancel. Screenshots go to SHOT_DIR.
 #
-#   scripts/windows-window.sh WINDOWS_PROGRAM [SHOT_DIR]
+#   scripts/windows-window.sh WINDOWS_PROGRAM [SHOT_DIR [DIALOG_PROBE]]
 #
 # What wine cannot show, and so is not checked here: the save dialog's suggested name (wine's
 # dialog ignores it and starts empty), its refusal of a read-only file (wine's dialog returns one,
@@ -15,6 +17,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 program="$(realpath "$1")"
 shots="${2:-$(dirname "$program")/window-shots}"
+probe="${3:+$(realpath "$3")}"
 mkdir -p "$shots"
 work="$(mktemp -d)"
 run="$here/wine-run.sh"
@@ -53,6 +56,22 @@ find_window() {
   done
   return 1
 }
+# A visible window that is none of the given ones nor the desktop's, which fills the screen
+# (wine's questions and message boxes have no name).
+other_window() {
+  local w size
+  for _ in $(seq 50); do
+    for w in $(xdotool search --onlyvisible --name '^' 2>/dev/null); do
+      case " $* " in *" $w "*) continue ;; esac
+      size="$(xwininfo -id "$w" 2>/dev/null | sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p')"
+      case "$size" in "" | 1x1 | 1600x1000) continue ;; esac
+      echo "$w"
+      return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
 gone() {  # window id, tenths of a second
   for _ in $(seq "$2"); do
     xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
@@ -60,6 +79,18 @@ gone() {  # window id, tenths of a second
     sleep 0.1
   done
   return 1
+}
+# The status of the program started last, waited for up to $1 tenths of a second.
+ended() {
+  for _ in $(seq "$1"); do
+    kill -0 "$window_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$window_pid" 2>/dev/null && return 124
+  local status=0
+  wait "$window_pid" || status=$?
+  window_pid=""
+  return "$status"
 }
 # wine shows a Linux path as drive Z:.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -108,13 +139,8 @@ xdotool windowfocus --sync "$dialog"
 xdotool key ctrl+a
 xdotool type --delay 10 "$(windows_path "$work/demo.wav")"
 xdotool key Return
-sleep 1.5
-visible="$(xdotool search --onlyvisible --name . 2>/dev/null | sort -u)"
-prompt=""
-for w in $visible; do
-  [ "$w" = "$wid" ] || [ "$w" = "$dialog" ] || prompt="$w"
-done
-[ -n "$prompt" ] || fail "no question before replacing demo.wav"
+prompt="$(other_window "$wid" "$dialog")" || fail "no question before replacing demo.wav"
+sleep 0.5
 import -window root "$shots/replace-prompt.png"
 xdotool windowfocus --sync "$prompt"
 xdotool key n
@@ -128,8 +154,7 @@ gone "$dialog" 50 || fail "the save dialog stayed after Escape"
 xdotool windowfocus --sync "$wid"
 xdotool key alt+F4
 status=0
-wait "$window_pid" || status=$?
-window_pid=""
+ended 100 || status=$?
 [ "$status" -eq 0 ] || fail "Alt+F4 ended the program with status $status: $(cat "$work/window.out")"
 
 # No video driver SDL knows of: the window cannot open, and a message box says why, since the
@@ -141,11 +166,49 @@ import -window root "$shots/message-box.png"
 xdotool windowfocus --sync "$box"
 xdotool key Return
 status=0
-wait "$window_pid" || status=$?
-window_pid=""
+ended 100 || status=$?
 [ "$status" -eq 1 ] || fail "a window that cannot open ended with status $status"
 grep -q '^cannot open the window' "$work/failed.out" ||
   fail "standard error did not say why: $(cat "$work/failed.out")"
 
+# The open dialog, shown by the probe alone: a name it must refuse, then one outside ASCII.
+open_dialog() {
+  "$run" "$probe" open "WAV audio" wav >"$work/probe.out" 2>&1 &
+  window_pid=$!
+  dialog="$(find_window '^Open$' 300)" || fail "no open dialog"
+  sleep 1  # mapped is not yet ready for keys
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+}
+probe_said() {
+  ended 100 || fail "the probe did not end well: $(cat "$work/probe.out")"
+  [ "$(tr -d '\r' <"$work/probe.out")" = "$1" ] || fail "the open dialog gave $(cat "$work/probe.out")"
+}
+if [ -n "$probe" ]; then
+  mkdir -p "$work/open"
+  : >"$work/open/é→.wav"
+
+  # A file that is not there is refused in the dialog, which stays; Escape then cancels.
+  open_dialog
+  xdotool type --delay 10 "$(windows_path "$work/open/missing.wav")"
+  xdotool key Return
+  refusal="$(other_window "$dialog")" || fail "the open dialog took a file that is not there"
+  sleep 0.5
+  import -window root "$shots/open-missing.png"
+  xdotool windowfocus --sync "$refusal"
+  xdotool key Return
+  gone "$refusal" 50 || fail "the refusal stayed"
+  xdotool windowfocus --sync "$dialog"
+  xdotool key Escape
+  probe_said "cancelled"
+
+  # Typed slowly: each character outside the keyboard's map is a new mapping wine must see.
+  open_dialog
+  xdotool type --delay 120 "$(windows_path "$work/open/é→.wav")"
+  xdotool key Return
+  probe_said "chosen $(windows_path "$work/open/é→.wav")"
+fi
+
 echo "window under wine: opens, saves what the command line writes, asks before replacing," \
-  "closes on Alt+F4, reports a failed start in a message box (screenshots in $shots)"
+  "closes on Alt+F4, reports a failed start in a message box${probe:+; the open dialog gives}" \
+  "${probe:+UTF-8, refuses a missing file and cancels on Escape} (screenshots in $shots)"
