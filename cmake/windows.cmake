@@ -5,6 +5,30 @@
 add_link_options(-static)
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
 
+if(CHIRPEX_WINDOW)
+  # The toolchain re-roots every search into the cross prefix: the fonts built into the window
+  # are files of this machine, named here.
+  set(CHIRPEX_FONT_SANS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf CACHE FILEPATH
+    "DejaVu Sans, built into the window")
+  set(CHIRPEX_FONT_MONO /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf CACHE FILEPATH
+    "DejaVu Sans Mono, built into the window")
+
+  # ImGui as scripts/install-windows-deps.sh built it: one static library with its SDL2 and
+  # OpenGL 3 back ends and FreeType as its rasteriser, headers in one folder. The sources name
+  # the back ends' headers by the folder the Linux package keeps them in.
+  set(_chirpex_imgui_shim ${CMAKE_BINARY_DIR}/imgui-include)
+  foreach(header imgui_impl_sdl.h imgui_impl_opengl3.h)
+    file(CONFIGURE OUTPUT ${_chirpex_imgui_shim}/backends/${header}
+      CONTENT "#include <${header}>\n" @ONLY)
+  endforeach()
+  add_library(PkgConfig::IMGUI STATIC IMPORTED)
+  set_target_properties(PkgConfig::IMGUI PROPERTIES
+    IMPORTED_LOCATION ${CHIRPEX_WINDOWS_PREFIX}/lib/libimgui.a
+    INTERFACE_INCLUDE_DIRECTORIES "${CHIRPEX_WINDOWS_PREFIX}/include/imgui;${_chirpex_imgui_shim}"
+    INTERFACE_COMPILE_DEFINITIONS IMGUI_ENABLE_FREETYPE
+    INTERFACE_LINK_LIBRARIES "PkgConfig::FREETYPE;SDL2::SDL2;OpenGL::GL;imm32")
+endif()
+
 # dist/chirpex-<version>-windows-x86_64.zip: the program, its README and the licence texts of
 # the libraries inside it, taken from their sources by scripts/install-windows-deps.sh.
 set(CHIRPEX_ZIP_NAME chirpex-${PROJECT_VERSION}-windows-x86_64)

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The Windows program, cross-built here and run under wine in a fresh wine prefix: its test
 # programs through CTest, then the real program against the Linux build's (LINUX_BUILD, made by
-# the Linux stages), then the zip.   scripts/test-windows.sh [LINUX_BUILD]
+# the Linux stages), its window on a virtual display, then the zip.
+#   scripts/test-windows.sh [LINUX_BUILD]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 linux_build="${1:-$root/build}"
@@ -10,6 +11,9 @@ build="$root/build-windows"
 jobs="${CHIRPEX_JOBS:-$(nproc)}"
 
 "$root/scripts/install-windows-deps.sh"
+# The window's build (its fonts, its icon) and the virtual display that its test drives.
+"$root/scripts/install-deps.sh" fonts-dejavu-core librsvg2-bin python3 xvfb xauth x11-utils \
+  xdotool imagemagick
 
 export CHIRPEX_WINEPREFIX="$(mktemp -d)/wine"
 cleanup() {
@@ -27,4 +31,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --no-tests=error
 "$root/scripts/windows-compare.sh" "$linux_build/chirpex" "$build/chirpex.exe"
+"$root/scripts/windows-window.sh" "$build/chirpex.exe" "$build/window-shots" \
+  "$build/tests/dialog_probe.exe"
 cmake --build "$build" --target windows_zip

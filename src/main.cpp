@@ -95,12 +95,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     guarded([] {
-        const chirpex::Result<void*> entry =
-            chirpex::load_beside_program(chirpex::kWindowModule, chirpex::kWindowEntry);
+        const chirpex::Result<chirpex::WindowEntry> entry = chirpex::window_entry();
         if (!entry) fail("cannot open the window: ", entry.error());
         chirpex::Status status;
-        reinterpret_cast<chirpex::WindowEntry> (*entry)(&status);
-        if (!status) fail(status.error());
+        (*entry)(&status);
+        if (!status) {
+            chirpex::show_window_failure(status.error());
+            fail(status.error());
+        }
     });
     // A detached job may still be running: ending here, without static destruction, keeps it
     // from touching what the destructors would free under it.

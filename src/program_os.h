@@ -3,7 +3,9 @@
 // needs; each platform has its own implementation file.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codec/result.h"
@@ -12,6 +14,13 @@ namespace chirpex {
 
 // Lets the console go before the window opens (Windows); elsewhere the terminal stays.
 void release_console();
+
+// Tells the user why the window could not open or ended with a failure, where the console is
+// gone by then (Windows: a message box); elsewhere standard error, written anyway, says it.
+void show_window_failure(std::string_view text);
+
+// The variable's value as UTF-8, when it is set (an empty value counts as set).
+std::optional<std::string> environment_variable(const char* name);
 
 // The address of `symbol` in the module file `module_name`, loaded on first use from beside the
 // running program or, in an installed tree, from ../lib/chirpex/ next to the program's folder;

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +11,15 @@
 namespace chirpex {
 
 void release_console() {}
+
+void show_window_failure(std::string_view /*text*/) {}
+
+// The environment is bytes already, taken as the user's locale gave them.
+std::optional<std::string> environment_variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
 
 Result<void*> load_beside_program(const std::string& module_name, const char* symbol) {
     std::error_code error;

@@ -18,6 +18,36 @@ void release_console() {
     FreeConsole();
 }
 
+// Started from Explorer, nobody reads standard error after the console went.
+void show_window_failure(std::string_view text) {
+    MessageBoxW(nullptr, to_wide(text).c_str(), L"Chirpex",
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+// getenv gives the ANSI code page, which loses every character outside it (a user folder named
+// in another script), and the C runtime's copies of the environment drop empty values: the
+// process's own UTF-16 environment block keeps both.
+std::optional<std::string> environment_variable(const char* name) {
+    const std::wstring wide_name = to_wide(name);
+    std::wstring value;
+    for (;;) {
+        // An empty value gives a length of 0 too, but no error.
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length =
+            GetEnvironmentVariableW(wide_name.c_str(), value.empty() ? nullptr : value.data(),
+                                    static_cast<DWORD>(value.size()));
+        if (length == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+            return std::string();
+        }
+        if (length < value.size()) {
+            value.resize(length);
+            return from_wide(value);
+        }
+        value.assign(length, L'\0');  // the room it needs, its end included
+    }
+}
+
 Result<void*> load_beside_program(const std::string& module_name, const char* symbol) {
     wchar_t program[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <direct.h>
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -16,3 +17,15 @@ inline char* mkdtemp(char* pattern) {
 #define WIFEXITED(status) 1
 #define WEXITSTATUS(status) (status)
 #define WTERMSIG(status) 0
+
+// Named pipes live outside the file system on Windows: the tests that make one are POSIX-only.
+template <class Char>
+int mkfifo(const Char* /*path*/, int /*mode*/) {
+    errno = ENOSYS;
+    return -1;
+}
+
+// Both copies of the environment: the process's own, which the program and SDL read, and the C
+// runtime's (windows_compat.cpp, in the test programs that need them).
+int setenv(const char* name, const char* value, int overwrite);
+int unsetenv(const char* name);

@@ -12,9 +12,11 @@ namespace chirpex {
 
 namespace {
 
-// Paths are bytes; what is not UTF-8 in them is shown as U+FFFD.
+// Paths are bytes on POSIX; what is not UTF-8 in them is shown as U+FFFD. Windows keeps them
+// as UTF-16, given here as UTF-8.
 std::string path_text(const std::filesystem::path& path) {
-    return utf8_lossy(std::string_view(path.native()));
+    const std::u8string bytes = path.u8string();
+    return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 ui::TextEdit editor_options(std::string_view hint, int rows, ui::TextStyle style = {}) {

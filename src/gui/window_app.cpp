@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <variant>
 
@@ -62,8 +61,8 @@ void take_message(WindowState& state, WorkerMessage message) {
 
 AppEnvironment process_environment() {
     AppEnvironment environment;
-    if (const char* value = std::getenv("LOCALAPPDATA")) environment.local_app_data = value;
-    environment.demo = std::getenv("CHIRPEX_DEMO") != nullptr;
+    environment.local_app_data = environment_variable("LOCALAPPDATA");
+    environment.demo = environment_variable("CHIRPEX_DEMO").has_value();
     auto platform = std::make_shared<WindowPlatform>();
     platform->open_file = native_open_file;
     platform->save_file = native_save_file;
@@ -77,10 +76,12 @@ ui::FontDefinitions window_font_definitions(ToolkitContext& context,
     ui::FontDefinitions definitions = ui::default_font_definitions();
     if (!local_app_data) return definitions;
     const std::string path = user_font_path(*local_app_data, native_path_separator);
-    // Only a plain file of a font's size: a pipe there would hold the start up for good.
+    // Only a plain file of a font's size: a pipe there would hold the start up for good. The
+    // path is built from UTF-8: a narrow string would be read in Windows' ANSI code page.
+    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) ||
-        std::filesystem::file_size(path, error) > largest_font_file) {
+    if (!std::filesystem::is_regular_file(file, error) ||
+        std::filesystem::file_size(file, error) > largest_font_file) {
         return definitions;
     }
     Result<ByteList> bytes = read_whole_file(path);
@@ -90,13 +91,14 @@ ui::FontDefinitions window_font_definitions(ToolkitContext& context,
     with_sans.font_data["sans"] = ui::font_data_from_bytes(std::move(bytes).value());
     std::vector<std::string>& proportional = with_sans.families[ui::Family::Proportional];
     proportional.insert(proportional.begin(), "sans");
-    // The atlas's rasteriser is not hardened against hostile files: the font's first bake, the
-    // way the window bakes it but without the fonts behind it, happens in a child process, where
-    // a crash or a stall costs only the font; what the bake made is measured there too.
+    // The atlas's rasteriser may not be hardened against hostile files: the font's first bake,
+    // the way the window bakes it but without the fonts behind it, is a trial, which on POSIX
+    // runs in a child process, where a crash or a stall costs only the font; what the bake made
+    // is measured there too.
     ui::FontDefinitions alone;
     alone.font_data["sans"] = with_sans.font_data["sans"];
     alone.families[ui::Family::Proportional] = {"sans"};
-    const bool bakes = survives_in_child(
+    const bool bakes = survives_trial(
         [&] {
             ui::install_fonts(context, alone);
             return ui::baked_fonts_look_sound(context);

@@ -34,7 +34,7 @@ std::shared_ptr<WindowApp> create_app(std::shared_ptr<ToolkitContext> context,
 
 // The default fonts, with the user's "sans" font first in the proportional family when the
 // file below `local_app_data` is there and usable: FreeType reads it and a trial bake into the
-// context's atlas, in a child process, survives.
+// context's atlas survives (font_check.h).
 ui::FontDefinitions window_font_definitions(ToolkitContext& context,
                                             const std::optional<std::string>& local_app_data);
 

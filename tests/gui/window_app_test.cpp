@@ -15,6 +15,7 @@
 #include "font_fixtures.h"
 #include "gui/jobs.h"
 #include "gui/labels.h"
+#include "gui/platform/font_check.h"
 #include "gui/toolkit/toolkit.h"
 #include "gui/toolkit/ui_driver.h"
 
@@ -358,8 +359,10 @@ TEST_F(UserFont, AUsableFileGoesFirstAndAnythingElseIsSkipped) {
         {"no file", std::nullopt, defaults},
         {"an empty file", ByteList{}, defaults},
         {"a truncated font", ByteList(600, 0), defaults},
-        {"a font that crashes the rasteriser", test::square_font(test::FontFlaw::GlyphOutsideFile),
-         defaults},
+        // FreeType, where it rasterises for the atlas, reads the glyph outside the file as an
+        // empty one, and the font draws '!' as a blank.
+        {"a font that crashes stb_truetype", test::square_font(test::FontFlaw::GlyphOutsideFile),
+         atlas_rasterises_with_freetype ? with_sans : defaults},
         {"a font whose glyphs have no advance",
          test::square_font(test::FontFlaw::NoHorizontalMetrics), defaults},
         {"a font whose letters bake into nothing", test::square_font(test::FontFlaw::Inkless),
@@ -374,19 +377,19 @@ TEST_F(UserFont, AUsableFileGoesFirstAndAnythingElseIsSkipped) {
     }
     EXPECT_EQ(proportional(std::nullopt), defaults) << "LOCALAPPDATA not set";
 
-    // A pipe in the font's place is never opened: reading it would wait for a writer.
-    const std::filesystem::path pipe_base = dir / "pipe";
-    const std::filesystem::path pipe =
-        pipe_base / "Microsoft/Windows/Fonts/CorvantisSans-Roman.ttf";
-    std::filesystem::create_directories(pipe.parent_path());
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_EQ(proportional(pipe_base.string()), defaults) << "a pipe";
-
     // The monospace family never changes.
     put_font(dir / "mono", test::square_font());
     EXPECT_EQ(window_font_definitions(driver.context(), (dir / "mono").string())
                   .families[ui::Family::Monospace],
               ui::default_font_definitions().families[ui::Family::Monospace]);
+}
+
+// A pipe in the font's place is never opened: reading it would wait for a writer.
+TEST_F(UserFont, APipeInTheFontsPlaceIsNeverOpened) {
+    const std::filesystem::path pipe = dir / "Microsoft/Windows/Fonts/CorvantisSans-Roman.ttf";
+    std::filesystem::create_directories(pipe.parent_path());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(proportional(dir.string()), defaults);
 }
 
 TEST_F(UserFont, AnEmptyFolderValueLooksBelowTheWorkingDirectory) {

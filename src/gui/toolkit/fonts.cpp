@@ -1,36 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The built-in font files, the default font definitions, and baking fonts into the atlas.
+// The default font definitions, and baking fonts into the atlas.
 #include "gui/toolkit/fonts.h"
 
 #include <array>
 
 #include "gui/toolkit/toolkit_internal.h"
-
-#ifndef CHIRPEX_FONT_SANS
-#error "the build passes CHIRPEX_FONT_SANS and CHIRPEX_FONT_MONO, the paths of the font files"
-#endif
-
-// The font files go into the object as they are; the build names them.
-__asm__(
-    ".section .rodata\n"
-    ".balign 16\n"
-    "chirpex_font_sans_begin:\n"
-    ".incbin \"" CHIRPEX_FONT_SANS
-    "\"\n"
-    "chirpex_font_sans_end:\n"
-    ".balign 16\n"
-    "chirpex_font_mono_begin:\n"
-    ".incbin \"" CHIRPEX_FONT_MONO
-    "\"\n"
-    "chirpex_font_mono_end:\n"
-    ".previous\n");
-
-extern "C" {
-extern const std::uint8_t chirpex_font_sans_begin[];
-extern const std::uint8_t chirpex_font_sans_end[];
-extern const std::uint8_t chirpex_font_mono_begin[];
-extern const std::uint8_t chirpex_font_mono_end[];
-}
 
 namespace chirpex::ui {
 
@@ -47,14 +21,6 @@ constexpr std::array<ImWchar, 2 * glyph_ranges.size() + 1> atlas_glyph_ranges = 
 }();
 
 }  // namespace
-
-std::span<const std::uint8_t> dejavu_sans_ttf() {
-    return {chirpex_font_sans_begin, chirpex_font_sans_end};
-}
-
-std::span<const std::uint8_t> dejavu_sans_mono_ttf() {
-    return {chirpex_font_mono_begin, chirpex_font_mono_end};
-}
 
 FontData font_data_from_bytes(std::vector<std::uint8_t> bytes) {
     auto owner = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));

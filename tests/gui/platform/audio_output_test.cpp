@@ -58,8 +58,14 @@ TEST(AudioOutput, TheDeviceGetsExactlyTheSamplesAfterItsLeadOfSilence) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("chirpex_disk_audio_" + std::to_string(getpid()));
     setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", file.string().c_str(), 1);
+#ifdef _WIN32
+    // SDL's getenv on Windows hands out one buffer for every variable: the delay, read after the
+    // file's name, would overwrite that name. Real time costs 0.12 s here.
+    unsetenv("SDL_DISKAUDIODELAY");
+#else
     setenv("SDL_DISKAUDIODELAY", "1", 1);  // milliseconds per device buffer: no real time
+#endif
     const auto samples = ramp(2 * 30000);  // stereo, an odd count of device buffers
     {
         Result<AudioOutput> output = play_on_default_output(samples, 2, 250000);

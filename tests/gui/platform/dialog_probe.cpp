@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (chosen) {
-        std::printf("chosen %s\n", chosen->c_str());
+        // As UTF-8 everywhere: Windows keeps the path as UTF-16.
+        const std::u8string path = chosen->u8string();
+        std::printf("chosen %.*s\n", static_cast<int>(path.size()),
+                    reinterpret_cast<const char*>(path.data()));
     } else {
         std::printf("cancelled\n");
     }

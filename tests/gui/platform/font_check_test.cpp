@@ -2,14 +2,10 @@
 #include "gui/platform/font_check.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "codec/file_io.h"
 #include "gui/font_fixtures.h"
@@ -103,50 +99,6 @@ TEST(FontCheck, RefusesWhatIsNoUsableFont) {
         {"every advance zero", with_table_filled(test::square_font(), "hmtx", 0x00)},
     };
     for (const Case& c : cases) EXPECT_FALSE(freetype_accepts_font(c.bytes)) << c.what;
-}
-
-TEST(SurvivesInChild, TellsSuccessFromEveryWayOfFailing) {
-    using namespace std::chrono_literals;
-    struct Case {
-        const char* what;
-        std::function<bool()> work;
-        bool survives;
-    };
-    const Case cases[] = {
-        {"returns true", [] { return true; }, true},
-        {"returns false", [] { return false; }, false},
-        {"throws", []() -> bool { throw std::runtime_error("no"); }, false},
-        {"aborts", []() -> bool { std::abort(); }, false},
-        {"segfaults",
-         [] {
-             raise(SIGSEGV);
-             return true;
-         },
-         false},
-        {"exits with 3", []() -> bool { std::exit(3); }, false},
-        {"stalls",
-         [] {
-             std::this_thread::sleep_for(30s);
-             return true;
-         },
-         false},
-    };
-    for (const Case& c : cases) {
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(survives_in_child(c.work, 300ms), c.survives) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.what << " is not waited for";
-    }
-}
-
-TEST(SurvivesInChild, TheChildCannotTouchTheCaller) {
-    int value = 1;
-    EXPECT_TRUE(survives_in_child(
-        [&] {
-            value = 2;
-            return true;
-        },
-        std::chrono::seconds(5)));
-    EXPECT_EQ(value, 1);
 }
 
 }  // namespace
