@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -61,6 +63,8 @@ struct Session {
     bool imgui = false;
     bool sdl_backend = false;
     bool gl_backend = false;
+    // The context's atlas, which the context only borrows.
+    std::unique_ptr<ImFontAtlas> atlas;
 
     ~Session() {
         if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
@@ -93,6 +97,13 @@ bool is_input(const SDL_Event& e) {
 }  // namespace
 
 Status run_shell(const WindowDescription& description, const AppCreator& create) {
+    ui::use_toolkit_allocator();
+    // Baking takes about as long as the display connection and the GL context take to come up,
+    // so the built-in fonts bake meanwhile; the application takes them unless it installs fonts
+    // of its own.
+    std::future<ui::AtlasBakedAhead> fonts_ahead =
+        std::async(std::launch::async | std::launch::deferred,
+                   [] { return ui::bake_atlas_ahead(ui::default_font_definitions()); });
     Session session;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return Error{sdl_error("cannot open the window")};
@@ -125,8 +136,11 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
     SDL_GL_SetSwapInterval(1);
 
     IMGUI_CHECKVERSION();
-    ui::use_toolkit_allocator();
-    ImGui::CreateContext();
+    // The bake has ended before the context exists: while a context exists, every allocation
+    // counts itself in it.
+    ui::AtlasBakedAhead baked = fonts_ahead.get();
+    session.atlas = std::move(baked.atlas);
+    ImGui::CreateContext(session.atlas.get());
     session.imgui = true;
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing is kept between runs
@@ -145,6 +159,7 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
 
     std::optional<Clock::time_point> deadline;
     auto context = std::make_shared<ToolkitContext>();
+    if (baked.ahead) ui::layer(*context).baked_ahead = std::move(baked.ahead);
     context->request_repaint = [link] { link->post(); };
     context->request_repaint_after = [&deadline](std::chrono::milliseconds delay) {
         const Clock::time_point at = Clock::now() + delay;
