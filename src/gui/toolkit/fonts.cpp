@@ -156,12 +156,6 @@ AtlasBakedAhead bake_atlas_ahead(const FontDefinitions& definitions) {
         result.atlas->Clear();
         return result;
     }
-    // The renderer uploads the atlas in this form; converting here takes it off the window's
-    // thread.
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    result.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
     result.ahead = std::move(ahead);
     return result;
 }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -75,6 +77,59 @@ struct Session {
         if (sdl) SDL_Quit();
     }
 };
+
+// Whether the GL context's sampler can spread one channel over all four.
+bool samples_with_swizzle() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0;
+    int minor = 0;
+    if (version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
+        (major > 3 || (major == 3 && minor >= 3))) {
+        return true;
+    }
+    return SDL_GL_ExtensionSupported("GL_ARB_texture_swizzle") == SDL_TRUE ||
+           SDL_GL_ExtensionSupported("GL_EXT_texture_swizzle") == SDL_TRUE;
+}
+
+// The renderer's device objects. The renderer uploads the font atlas as white pixels carrying
+// the glyphs' coverage as alpha; a texture of the coverage alone, sampled as white with the
+// coverage as alpha, draws the same from a quarter of the bytes and spares converting them.
+void create_renderer_objects(bool swizzle) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    unsigned char* coverage = nullptr;
+    int width = 0;
+    int height = 0;
+    if (swizzle && atlas->TexPixelsRGBA32 == nullptr) {
+        atlas->GetTexDataAsAlpha8(&coverage, &width, &height);
+    }
+    if (coverage == nullptr) {
+        ImGui_ImplOpenGL3_CreateDeviceObjects();
+        return;
+    }
+    // The renderer takes whatever white pixels the atlas holds: one such pixel makes its texture
+    // object, which then receives the coverage.
+    unsigned int white = 0xFFFFFFFFU;
+    atlas->TexPixelsRGBA32 = &white;
+    atlas->TexWidth = 1;
+    atlas->TexHeight = 1;
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    atlas->TexPixelsRGBA32 = nullptr;
+    atlas->TexWidth = width;
+    atlas->TexHeight = height;
+
+    GLint bound = 0;
+    GLint alignment = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glBindTexture(GL_TEXTURE_2D,
+                  static_cast<GLuint>(reinterpret_cast<std::intptr_t>(atlas->TexID)));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, coverage);
+    const GLint white_with_coverage[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_coverage);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
 
 bool is_input(const SDL_Event& e) {
     switch (e.type) {
@@ -150,6 +205,7 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
     if (!session.sdl_backend) return Error{"cannot start the window's input handling"};
     session.gl_backend = ImGui_ImplOpenGL3_Init("#version 130");
     if (!session.gl_backend) return Error{"cannot start the window's OpenGL renderer"};
+    const bool swizzle = samples_with_swizzle();
 
     const Uint32 repaint_event = SDL_RegisterEvents(1);
     if (repaint_event == static_cast<Uint32>(-1)) return Error{sdl_error("cannot open the window")};
@@ -211,6 +267,7 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
         ui::LayerState& state = ui::layer(*context);
         if (state.fonts_changed) {
             ImGui_ImplOpenGL3_DestroyDeviceObjects();  // made again with the new atlas
+            create_renderer_objects(swizzle);
             state.fonts_changed = false;
         }
         ImGui_ImplOpenGL3_NewFrame();

@@ -57,10 +57,9 @@ struct LayerState {
     std::map<ImGuiID, WrappedEditor> wrapped_editors;
 };
 
-// A new atlas holding every family of the definitions at every baked size, its pixels made ready
-// for the renderer's upload. It needs no GUI context, so it may be made on another thread while
-// none exists (the library's allocation counter belongs to the context). No `ahead` and an empty
-// atlas when the fonts would not bake.
+// A new atlas holding every family of the definitions at every baked size. It needs no GUI context,
+// so it may be made on another thread while none exists (the library's allocation counter belongs
+// to the context). No `ahead` and an empty atlas when the fonts would not bake.
 struct AtlasBakedAhead {
     std::unique_ptr<ImFontAtlas> atlas;
     std::optional<FontsBakedAhead> ahead;
