@@ -51,6 +51,8 @@ constexpr std::array<ImWchar, 2 * glyph_ranges.size() + 1> atlas_glyph_ranges = 
 // and builds the atlas; the library's own font stands in when no font data was usable.
 bool bake_into(ImFontAtlas& atlas, const FontDefinitions& definitions,
                std::vector<BakedFont>& baked) {
+    // Rows the glyphs leave empty would only be uploaded and kept.
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     for (const auto& [family, names] : definitions.families) {
         for (const float size : baked_text_sizes) {
             ImFont* first = nullptr;
