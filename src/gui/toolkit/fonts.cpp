@@ -60,16 +60,20 @@ bool bake_into(ImFontAtlas& atlas, const FontDefinitions& definitions,
                 const auto data = definitions.font_data.find(name);
                 if (data == definitions.font_data.end() || data->second.bytes.empty()) continue;
                 ImFontConfig config;
-                config.FontDataOwnedByAtlas = false;  // the definitions keep the bytes
+                // Bytes the atlas owns are taken as they are, others copied once per size; the
+                // definitions keep the bytes, so the atlas is told it owns them only while it
+                // takes them, and never frees them.
+                config.FontDataOwnedByAtlas = true;
                 config.FontNo = data->second.index;
                 config.MergeMode = first != nullptr;
                 config.OversampleH = 2;
                 config.OversampleV = 1;
-                // The atlas takes a non-const pointer but only reads the bytes it does not own.
+                // The atlas takes a non-const pointer but only reads the bytes.
                 ImFont* font =
                     atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data->second.bytes.data()),
                                                static_cast<int>(data->second.bytes.size()), size,
                                                &config, atlas_glyph_ranges.data());
+                atlas.ConfigData.back().FontDataOwnedByAtlas = false;
                 if (first == nullptr) first = font;
             }
             if (first != nullptr) baked.push_back({family, size, first});
