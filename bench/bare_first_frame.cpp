@@ -17,9 +17,9 @@ int main(int /*argc*/, char** /*argv*/) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_Window* window = SDL_CreateWindow(
-        "bare_first_frame", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1220, 800,
-        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window =
+        SDL_CreateWindow("bare_first_frame", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1220,
+                         800, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_GLContext gl = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
     if (gl == nullptr) {
         std::fprintf(stderr, "bare_first_frame: %s\n", SDL_GetError());
