@@ -14,7 +14,7 @@ set(chirpex_data ${PROJECT_SOURCE_DIR}/data)
 # The window and what a desktop needs to offer it; a build without the window installs none.
 if(TARGET chirpex_window)
   # A module is read, not run: loaders need no execute bit, and Debian forbids one on libraries.
-  install(TARGETS chirpex_window LIBRARY DESTINATION lib/chirpex
+  install(TARGETS chirpex_window chirpex_dialogs LIBRARY DESTINATION lib/chirpex
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   install(FILES ${chirpex_data}/chirpex.desktop DESTINATION share/applications)
   install(FILES ${chirpex_data}/chirpex.svg DESTINATION share/icons/hicolor/scalable/apps)

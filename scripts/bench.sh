@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the benchmarks into build-bench and runs them, then prints each codec run's time over
 # that of its bare transforms; then times the window's start, from launch to its first frame
-# presented (median of several launches, under a private Xvfb with software GL when there is no
-# display); then times the whole commands (scripts/bench-commands.sh).
+# presented, beside a bare window's (medians of several launches, under a private Xvfb with
+# software GL when there is no display); then times the whole commands (scripts/bench-commands.sh).
 # Arguments go to the benchmark binary; CHIRPEX_BENCH_BUILD picks another build tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,20 +41,32 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   export DISPLAY=":$display_number" LIBGL_ALWAYS_SOFTWARE=1
 fi
 if [ -n "${DISPLAY:-}" ]; then
-  python3 - "$build/chirpex" "$build/bench/first_frame_probe.so" <<'PY'
-import os, statistics, subprocess, sys, time
-chirpex, probe = sys.argv[1], sys.argv[2]
+  python3 - "$build/chirpex" "$build/bench/bare_first_frame" "$build/bench/first_frame_probe.so" <<'PY'
+import os, statistics, subprocess, sys, threading, time
+chirpex, bare, probe = sys.argv[1:4]
 env = dict(os.environ, LD_PRELOAD=probe)
 env.pop("LOCALAPPDATA", None)
-times = []
+# The window and its floor (a bare window of the same size presenting one cleared frame) take
+# turns, so that both see the same load.
+runs = {chirpex: [], bare: []}
 for _ in range(9):
-    start = time.perf_counter()
-    subprocess.run([chirpex], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   check=True, timeout=60)
-    times.append(time.perf_counter() - start)
+    for program in runs:
+        start = time.perf_counter()
+        child = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        stuck = threading.Timer(60, child.kill)
+        stuck.start()
+        _, status, usage = os.wait4(child.pid, 0)
+        stuck.cancel()
+        runs[program].append((time.perf_counter() - start, usage.ru_maxrss / 1024))
+        if status != 0:
+            sys.exit(f"{program} ended with status {status}")
 load = " ".join(open("/proc/loadavg").read().split()[:3])
-median = statistics.median(times)
-print(f"window start to first frame: {median * 1000:.0f} ms median of {len(times)} "
+def median(program, field):
+    return statistics.median(run[field] for run in runs[program])
+print(f"window start to first frame: {median(chirpex, 0) * 1000:.0f} ms median of "
+      f"{len(runs[chirpex])}, peak RSS {median(chirpex, 1):.0f} MiB; bare window "
+      f"{median(bare, 0) * 1000:.0f} ms, {median(bare, 1):.0f} MiB "
       f"(target 250 ms; load average {load})")
 PY
 else

@@ -31,6 +31,8 @@ run encode --file "$tmp/bytes" -o "$tmp/bytes.wav" --stereo --lut spread --digit
 run decode "$tmp/bytes.wav" -o "$tmp/bytes-again"
 cmp "$tmp/bytes" "$tmp/bytes-again" || fail "file round trip"
 
+[ -f "$usr/lib/chirpex/chirpex-dialogs.so" ] || fail "the dialogs' module is missing"
+
 # The window from the unpacked tree: it must open, with the module of this tree loaded, and end
 # with status 0 on SIGTERM.
 cat >"$tmp/window.sh" <<'EOF'

@@ -33,7 +33,7 @@ DESTDIR=$stage cmake --install "$build" >/dev/null
 # Stripped as Debian strips its own: no symbols, no compiler notes.
 strip --remove-section=.comment --remove-section=.note "$stage/usr/bin/chirpex"
 strip --remove-section=.comment --remove-section=.note --strip-unneeded \
-  "$stage/usr/lib/chirpex/chirpex-window.so"
+  "$stage/usr/lib/chirpex/chirpex-window.so" "$stage/usr/lib/chirpex/chirpex-dialogs.so"
 
 # Debian keeps the licence as the copyright file and points to its own copy of the GPL text.
 doc=$stage/usr/share/doc/chirpex
@@ -47,7 +47,8 @@ printf 'chirpex (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n
 
 printf 'Source: chirpex\n\nPackage: chirpex\nArchitecture: any\n' >"$work/src/debian/control"
 depends=$(cd "$work/src" && dpkg-shlibdeps -O -edebian/chirpex/usr/bin/chirpex \
-  -edebian/chirpex/usr/lib/chirpex/chirpex-window.so | sed -n 's/^shlibs:Depends=//p')
+  -edebian/chirpex/usr/lib/chirpex/chirpex-window.so \
+  -edebian/chirpex/usr/lib/chirpex/chirpex-dialogs.so | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
 cat >"$stage/DEBIAN/control" <<EOF

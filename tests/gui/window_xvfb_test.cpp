@@ -72,6 +72,7 @@ while [ $i -lt 20 ]; do
 done
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 before=$(ticks); sleep 3; echo "$before $(ticks)" > "$out/ticks"
+grep -c 'libgtk-3' "/proc/$pid/maps" > "$out/gtk_mappings"
 finish
 )sh";
 
@@ -261,6 +262,9 @@ TEST_F(RealWindow, OpensAtItsSizeInItsLookAndIdlesWithoutCpu) {
         separator_rows += c == 0x282C36;
     }
     EXPECT_EQ(separator_rows, 1);
+
+    // The dialogs' toolkit is loaded with the first dialog, not with the window.
+    EXPECT_EQ(slurp(dir_ / "gtk_mappings"), "0\n");
 
     long before = 0, after = 0;
     std::istringstream(slurp(dir_ / "ticks")) >> before >> after;

@@ -2,7 +2,9 @@
 #include <gtk/gtk.h>
 
 #include <cctype>
+#include <type_traits>
 
+#include "gui/platform/dialogs_module.h"
 #include "gui/platform/native_dialogs.h"
 
 namespace chirpex {
@@ -61,9 +63,7 @@ std::optional<std::filesystem::path> run_dialog(GtkFileChooserNative* dialog) {
     return chosen;
 }
 
-}  // namespace
-
-std::optional<std::filesystem::path> native_open_file(const std::optional<FileFilter>& filter) {
+std::optional<std::filesystem::path> open_file(const std::optional<FileFilter>& filter) {
     if (!gtk_started()) return std::nullopt;
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
@@ -71,8 +71,8 @@ std::optional<std::filesystem::path> native_open_file(const std::optional<FileFi
     return run_dialog(dialog);
 }
 
-std::optional<std::filesystem::path> native_save_file(const FileFilter& filter,
-                                                      const std::string& suggested_name) {
+std::optional<std::filesystem::path> save_file(const FileFilter& filter,
+                                               const std::string& suggested_name) {
     if (!gtk_started()) return std::nullopt;
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
@@ -83,4 +83,13 @@ std::optional<std::filesystem::path> native_save_file(const FileFilter& filter,
     return run_dialog(dialog);
 }
 
+}  // namespace
+
 }  // namespace chirpex
+
+extern "C" [[gnu::visibility("default")]] void chirpex_dialog_entries(
+    chirpex::DialogEntries* entries) {
+    static_assert(std::is_same_v<decltype(&chirpex_dialog_entries), chirpex::DialogsEntry>);
+    entries->open_file = chirpex::open_file;
+    entries->save_file = chirpex::save_file;
+}

@@ -3,6 +3,7 @@
 #include "gui/toolkit/fonts.h"
 
 #include <array>
+#include <utility>
 
 #include "gui/toolkit/toolkit_internal.h"
 
@@ -19,6 +20,56 @@ constexpr std::array<ImWchar, 2 * glyph_ranges.size() + 1> atlas_glyph_ranges = 
     }
     return flat;
 }();
+
+// Adds every family of the definitions at every baked size to the atlas, notes them in `baked`
+// and builds the atlas; the library's own font stands in when no font data was usable.
+bool bake_into(ImFontAtlas& atlas, const FontDefinitions& definitions,
+               std::vector<BakedFont>& baked) {
+    // Rows the glyphs leave empty would only be uploaded and kept.
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+    for (const auto& [family, names] : definitions.families) {
+        for (const float size : baked_text_sizes) {
+            ImFont* first = nullptr;
+            for (const std::string& name : names) {
+                const auto data = definitions.font_data.find(name);
+                if (data == definitions.font_data.end() || data->second.bytes.empty()) continue;
+                ImFontConfig config;
+                // Bytes the atlas owns are taken as they are, others copied once per size; the
+                // definitions keep the bytes, so the atlas is told it owns them only while it
+                // takes them, and never frees them.
+                config.FontDataOwnedByAtlas = true;
+                config.FontNo = data->second.index;
+                config.MergeMode = first != nullptr;
+                config.OversampleH = 2;
+                config.OversampleV = 1;
+                // The atlas takes a non-const pointer but only reads the bytes.
+                ImFont* font =
+                    atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data->second.bytes.data()),
+                                               static_cast<int>(data->second.bytes.size()), size,
+                                               &config, atlas_glyph_ranges.data());
+                atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+                if (first == nullptr) first = font;
+            }
+            if (first != nullptr) baked.push_back({family, size, first});
+        }
+    }
+    if (baked.empty()) atlas.AddFontDefault();
+    return atlas.Build();
+}
+
+// The same fonts: the same names for the same bytes, in the same families.
+bool same_fonts(const FontDefinitions& a, const FontDefinitions& b) {
+    if (a.families != b.families || a.font_data.size() != b.font_data.size()) return false;
+    for (const auto& [name, data] : a.font_data) {
+        const auto other = b.font_data.find(name);
+        if (other == b.font_data.end() || other->second.index != data.index ||
+            other->second.bytes.data() != data.bytes.data() ||
+            other->second.bytes.size() != data.bytes.size()) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -44,46 +95,41 @@ void install_fonts(ToolkitContext& ctx, const FontDefinitions& definitions) {
     // Copy first: the new definitions may share bytes with the installed ones.
     FontDefinitions installed = definitions;
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    atlas->Clear();
-    state.baked.clear();
-    for (const auto& [family, names] : installed.families) {
-        for (const float size : baked_text_sizes) {
-            ImFont* first = nullptr;
-            for (const std::string& name : names) {
-                const auto data = installed.font_data.find(name);
-                if (data == installed.font_data.end() || data->second.bytes.empty()) continue;
-                ImFontConfig config;
-                config.FontDataOwnedByAtlas = false;  // the definitions keep the bytes
-                config.FontNo = data->second.index;
-                config.MergeMode = first != nullptr;
-                config.OversampleH = 2;
-                config.OversampleV = 1;
-                // The atlas takes a non-const pointer but only reads the bytes it does not own.
-                ImFont* font = atlas->AddFontFromMemoryTTF(
-                    const_cast<std::uint8_t*>(data->second.bytes.data()),
-                    static_cast<int>(data->second.bytes.size()), size, &config,
-                    atlas_glyph_ranges.data());
-                if (first == nullptr) first = font;
-            }
-            if (first != nullptr) state.baked.push_back({family, size, first});
-        }
-    }
-    if (state.baked.empty()) atlas->AddFontDefault();
-    if (!atlas->Build()) {
-        // Fonts that were judged usable still failed to bake: fall back to the built-in set.
+    // Only the first install can find the atlas as it was baked ahead.
+    const std::optional<FontsBakedAhead> ahead = std::exchange(state.baked_ahead, std::nullopt);
+    if (ahead && same_fonts(ahead->definitions, installed)) {
+        state.baked = ahead->baked;
+    } else {
         atlas->Clear();
         state.baked.clear();
-        if (installed.font_data.size() != 2 || !installed.font_data.contains("DejaVuSans") ||
-            installed.font_data.at("DejaVuSans").owner) {
-            install_fonts(ctx, default_font_definitions());
-            return;
+        if (!bake_into(*atlas, installed, state.baked)) {
+            // Fonts that were judged usable still failed to bake: fall back to the built-in set.
+            atlas->Clear();
+            state.baked.clear();
+            if (installed.font_data.size() != 2 || !installed.font_data.contains("DejaVuSans") ||
+                installed.font_data.at("DejaVuSans").owner) {
+                install_fonts(ctx, default_font_definitions());
+                return;
+            }
+            atlas->AddFontDefault();
+            atlas->Build();
         }
-        atlas->AddFontDefault();
-        atlas->Build();
     }
     ImGui::GetIO().FontDefault = font_for(&ctx, Family::Proportional, body_text_size);
     state.fonts = std::move(installed);
     state.fonts_changed = true;
+}
+
+AtlasBakedAhead bake_atlas_ahead(const FontDefinitions& definitions) {
+    AtlasBakedAhead result;
+    result.atlas = std::make_unique<ImFontAtlas>();
+    FontsBakedAhead ahead{definitions, {}};
+    if (!bake_into(*result.atlas, ahead.definitions, ahead.baked)) {
+        result.atlas->Clear();
+        return result;
+    }
+    result.ahead = std::move(ahead);
+    return result;
 }
 
 bool baked_fonts_look_sound(ToolkitContext& ctx) {

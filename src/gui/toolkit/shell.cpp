@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -61,6 +65,8 @@ struct Session {
     bool imgui = false;
     bool sdl_backend = false;
     bool gl_backend = false;
+    // The context's atlas, which the context only borrows.
+    std::unique_ptr<ImFontAtlas> atlas;
 
     ~Session() {
         if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
@@ -71,6 +77,59 @@ struct Session {
         if (sdl) SDL_Quit();
     }
 };
+
+// Whether the GL context's sampler can spread one channel over all four.
+bool samples_with_swizzle() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0;
+    int minor = 0;
+    if (version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
+        (major > 3 || (major == 3 && minor >= 3))) {
+        return true;
+    }
+    return SDL_GL_ExtensionSupported("GL_ARB_texture_swizzle") == SDL_TRUE ||
+           SDL_GL_ExtensionSupported("GL_EXT_texture_swizzle") == SDL_TRUE;
+}
+
+// The renderer's device objects. The renderer uploads the font atlas as white pixels carrying
+// the glyphs' coverage as alpha; a texture of the coverage alone, sampled as white with the
+// coverage as alpha, draws the same from a quarter of the bytes and spares converting them.
+void create_renderer_objects(bool swizzle) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    unsigned char* coverage = nullptr;
+    int width = 0;
+    int height = 0;
+    if (swizzle && atlas->TexPixelsRGBA32 == nullptr) {
+        atlas->GetTexDataAsAlpha8(&coverage, &width, &height);
+    }
+    if (coverage == nullptr) {
+        ImGui_ImplOpenGL3_CreateDeviceObjects();
+        return;
+    }
+    // The renderer takes whatever white pixels the atlas holds: one such pixel makes its texture
+    // object, which then receives the coverage.
+    unsigned int white = 0xFFFFFFFFU;
+    atlas->TexPixelsRGBA32 = &white;
+    atlas->TexWidth = 1;
+    atlas->TexHeight = 1;
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    atlas->TexPixelsRGBA32 = nullptr;
+    atlas->TexWidth = width;
+    atlas->TexHeight = height;
+
+    GLint bound = 0;
+    GLint alignment = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glBindTexture(GL_TEXTURE_2D,
+                  static_cast<GLuint>(reinterpret_cast<std::intptr_t>(atlas->TexID)));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, coverage);
+    const GLint white_with_coverage[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_coverage);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
 
 bool is_input(const SDL_Event& e) {
     switch (e.type) {
@@ -93,6 +152,13 @@ bool is_input(const SDL_Event& e) {
 }  // namespace
 
 Status run_shell(const WindowDescription& description, const AppCreator& create) {
+    ui::use_toolkit_allocator();
+    // Baking takes about as long as the display connection and the GL context take to come up,
+    // so the built-in fonts bake meanwhile; the application takes them unless it installs fonts
+    // of its own.
+    std::future<ui::AtlasBakedAhead> fonts_ahead =
+        std::async(std::launch::async | std::launch::deferred,
+                   [] { return ui::bake_atlas_ahead(ui::default_font_definitions()); });
     Session session;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return Error{sdl_error("cannot open the window")};
@@ -125,8 +191,11 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
     SDL_GL_SetSwapInterval(1);
 
     IMGUI_CHECKVERSION();
-    ui::use_toolkit_allocator();
-    ImGui::CreateContext();
+    // The bake has ended before the context exists: while a context exists, every allocation
+    // counts itself in it.
+    ui::AtlasBakedAhead baked = fonts_ahead.get();
+    session.atlas = std::move(baked.atlas);
+    ImGui::CreateContext(session.atlas.get());
     session.imgui = true;
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing is kept between runs
@@ -136,6 +205,7 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
     if (!session.sdl_backend) return Error{"cannot start the window's input handling"};
     session.gl_backend = ImGui_ImplOpenGL3_Init("#version 130");
     if (!session.gl_backend) return Error{"cannot start the window's OpenGL renderer"};
+    const bool swizzle = samples_with_swizzle();
 
     const Uint32 repaint_event = SDL_RegisterEvents(1);
     if (repaint_event == static_cast<Uint32>(-1)) return Error{sdl_error("cannot open the window")};
@@ -145,6 +215,7 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
 
     std::optional<Clock::time_point> deadline;
     auto context = std::make_shared<ToolkitContext>();
+    if (baked.ahead) ui::layer(*context).baked_ahead = std::move(baked.ahead);
     context->request_repaint = [link] { link->post(); };
     context->request_repaint_after = [&deadline](std::chrono::milliseconds delay) {
         const Clock::time_point at = Clock::now() + delay;
@@ -196,6 +267,7 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
         ui::LayerState& state = ui::layer(*context);
         if (state.fonts_changed) {
             ImGui_ImplOpenGL3_DestroyDeviceObjects();  // made again with the new atlas
+            create_renderer_objects(swizzle);
             state.fonts_changed = false;
         }
         ImGui_ImplOpenGL3_NewFrame();

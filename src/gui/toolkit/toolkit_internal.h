@@ -7,6 +7,8 @@
 #include <imgui_internal.h>
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +25,20 @@ struct BakedFont {
     ImFont* font = nullptr;
 };
 
+// Fonts baked into an atlas before the window's context exists.
+struct FontsBakedAhead {
+    FontDefinitions definitions;
+    std::vector<BakedFont> baked;
+};
+
 struct LayerState {
     Visuals visuals;
     Spacing spacing;
     // The installed definitions: the atlas refers to their bytes without owning them.
     FontDefinitions fonts;
     std::vector<BakedFont> baked;
+    // What the context's atlas already holds, taken by the first install of the same definitions.
+    std::optional<FontsBakedAhead> baked_ahead;
     bool fonts_changed = false;        // the renderer must upload the atlas again
     bool needs_another_frame = false;  // the layout settles only in the next frame
 
@@ -46,6 +56,15 @@ struct LayerState {
     };
     std::map<ImGuiID, WrappedEditor> wrapped_editors;
 };
+
+// A new atlas holding every family of the definitions at every baked size. It needs no GUI context,
+// so it may be made on another thread while none exists (the library's allocation counter belongs
+// to the context). No `ahead` and an empty atlas when the fonts would not bake.
+struct AtlasBakedAhead {
+    std::unique_ptr<ImFontAtlas> atlas;
+    std::optional<FontsBakedAhead> ahead;
+};
+AtlasBakedAhead bake_atlas_ahead(const FontDefinitions& definitions);
 
 // The context's layer state, made (with the dark look and the default spacing applied to the
 // current style) on first use.
