@@ -10,7 +10,7 @@
 #   scripts/windows-window.sh WINDOWS_PROGRAM [SHOT_DIR [DIALOG_PROBE]]
 #
 # What wine cannot show, and so is not checked here: the save dialog's suggested name (wine's
-# dialog ignores it and starts empty), its refusal of a read-only file (wine's dialog returns one,
+# dialog shows it, then clears it once its folder view has loaded), its refusal of a read-only file (wine's dialog returns one,
 # and wine's MoveFileExW replaces it), the icon in a title bar or taskbar (no window manager), the
 # per-monitor DPI awareness, and a console that goes away when started from a console.
 set -euo pipefail
