@@ -104,20 +104,28 @@ window_pid=$!
 wid="$(find_window '^Chirpex$' 600)" || fail "no window"
 sleep 2  # the demo's two frames
 
-# Save WAV, at its place in the window's first layout; a click while the encoding still runs
-# finds the button disabled and is given again.
-dialog=""
-for _ in $(seq 10); do
-  xdotool mousemove --window "$wid" 375 378 click 1
-  dialog="$(find_window '^Save$' 30)" && break
-done
-[ -n "$dialog" ] || fail "no save dialog"
+# Clicks Save WAV, at its place in the window's first layout, until the save dialog opens (a
+# click while the encoding still runs finds the button disabled), and names the dialog's window.
+open_save_dialog() {
+  local found
+  for _ in $(seq 10); do
+    xdotool mousemove --window "$wid" 375 378 click 1
+    found="$(find_window '^Save$' 30)" && { echo "$found"; return 0; }
+  done
+  return 1
+}
+# Replaces the name in the dialog's field with a Linux path, and confirms.
+save_as() {
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$(windows_path "$1")"
+  xdotool key Return
+}
+
+dialog="$(open_save_dialog)" || fail "no save dialog"
 import -window root "$shots/save-dialog.png"
 # Typed without an extension: the dialog's default extension adds ".wav".
-xdotool windowfocus --sync "$dialog"
-xdotool key ctrl+a
-xdotool type --delay 10 "$(windows_path "$work/demo")"
-xdotool key Return
+save_as "$work/demo"
 gone "$dialog" 100 || fail "the save dialog stayed"
 for _ in $(seq 100); do
   [ -f "$work/demo.wav" ] && cmp -s "$work/cli.wav" "$work/demo.wav" && break
@@ -129,16 +137,8 @@ import -window root "$shots/window.png"
 # The same name again: the dialog asks before replacing, and No leaves the file as it is.
 before="$(stat -c %Y.%s "$work/demo.wav")"
 sleep 1.1  # a replaced file would show a later time
-dialog=""
-for _ in $(seq 10); do
-  xdotool mousemove --window "$wid" 375 378 click 1
-  dialog="$(find_window '^Save$' 30)" && break
-done
-[ -n "$dialog" ] || fail "no second save dialog"
-xdotool windowfocus --sync "$dialog"
-xdotool key ctrl+a
-xdotool type --delay 10 "$(windows_path "$work/demo.wav")"
-xdotool key Return
+dialog="$(open_save_dialog)" || fail "no second save dialog"
+save_as "$work/demo.wav"
 prompt="$(other_window "$wid" "$dialog")" || fail "no question before replacing demo.wav"
 sleep 0.5
 import -window root "$shots/replace-prompt.png"

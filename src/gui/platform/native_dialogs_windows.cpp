@@ -52,7 +52,7 @@ struct WideFilter {
 
     explicit WideFilter(const FileFilter& filter)
         : name(to_wide(filter.name)), pattern(L"*." + to_wide(filter.extension)) {}
-    COMDLG_FILTERSPEC spec() const { return {name.c_str(), pattern.c_str()}; }
+    COMDLG_FILTERSPEC entry() const { return {name.c_str(), pattern.c_str()}; }
 };
 
 bool add_options(IFileDialog* dialog, FILEOPENDIALOGOPTIONS wanted) {
@@ -62,8 +62,8 @@ bool add_options(IFileDialog* dialog, FILEOPENDIALOGOPTIONS wanted) {
 }
 
 bool set_filter(IFileDialog* dialog, const WideFilter& filter) {
-    const COMDLG_FILTERSPEC spec = filter.spec();
-    return SUCCEEDED(dialog->SetFileTypes(1, &spec)) && SUCCEEDED(dialog->SetFileTypeIndex(1));
+    const COMDLG_FILTERSPEC entry = filter.entry();
+    return SUCCEEDED(dialog->SetFileTypes(1, &entry)) && SUCCEEDED(dialog->SetFileTypeIndex(1));
 }
 
 // Shows the dialog over the window and gives the chosen file's path, or nothing when the user

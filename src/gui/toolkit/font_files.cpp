@@ -9,20 +9,28 @@
 #error "the build passes CHIRPEX_FONT_SANS and CHIRPEX_FONT_MONO, the paths of the font files"
 #endif
 
+// The section the font files go into, and the way back to the code's. COFF calls read-only data
+// .rdata and has no .previous to return to the section before.
+#if defined(_WIN32)
+#define CHIRPEX_FONT_SECTION ".section .rdata,\"dr\"\n"
+#define CHIRPEX_FONT_SECTION_END ".text\n"
+#else
+#define CHIRPEX_FONT_SECTION ".section .rodata\n"
+#define CHIRPEX_FONT_SECTION_END ".previous\n"
+#endif
+
 // The font files go into the object as they are; the build names them.
-__asm__(
-    ".section .rodata\n"
-    ".balign 16\n"
-    "chirpex_font_sans_begin:\n"
-    ".incbin \"" CHIRPEX_FONT_SANS
-    "\"\n"
-    "chirpex_font_sans_end:\n"
-    ".balign 16\n"
-    "chirpex_font_mono_begin:\n"
-    ".incbin \"" CHIRPEX_FONT_MONO
-    "\"\n"
-    "chirpex_font_mono_end:\n"
-    ".previous\n");
+__asm__(CHIRPEX_FONT_SECTION
+        ".balign 16\n"
+        "chirpex_font_sans_begin:\n"
+        ".incbin \"" CHIRPEX_FONT_SANS
+        "\"\n"
+        "chirpex_font_sans_end:\n"
+        ".balign 16\n"
+        "chirpex_font_mono_begin:\n"
+        ".incbin \"" CHIRPEX_FONT_MONO
+        "\"\n"
+        "chirpex_font_mono_end:\n" CHIRPEX_FONT_SECTION_END);
 
 extern "C" {
 extern const std::uint8_t chirpex_font_sans_begin[];
