@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,6 +57,7 @@ struct FrameWindow {
     std::vector<std::condition_variable> freed;
     std::vector<bool> ready;
     std::size_t next = 0;  // the frames handed on
+    bool planned = false;  // the transform is made
     bool stopped = false;
 
     void stop() {
@@ -79,30 +81,40 @@ enum class WorkerEnd { Finished, OutOfMemory, Panicked };
 
 }  // namespace
 
+namespace {
+
+// Channel `ch` of a frame's tones into `buffer`'s values.
+void synthesize_channel(const FramePlan& plan, const RealFftPlan& transform, RealBuffer& buffer,
+                        const ToneFrame& records, std::uint64_t ch) {
+    // Each tone's bin and its conjugate mirror n - bin: the real transform takes only the
+    // first, and the plan keeps every bin below n / 2.
+    const std::uint64_t n = plan.n;
+    Complex* bins = buffer.spectrum();
+    std::fill_n(bins, buffer.spectrum_size(), Complex(0.0, 0.0));
+    for (const ToneRecord& record : records) {
+        if (record.channel != ch) continue;
+        const std::uint64_t bin = plan.m * record.tone;
+        if (bin == 0) {
+            bins[0] = Complex(plan.amplitude, 0.0);
+            continue;
+        }
+        if (bin >= (n + 1) / 2) throw InternalFault("a tone lies outside the frame's transform");
+        const double phi = tone_phase(record.slot, ch);
+        const double half = plan.amplitude * 0.5;
+        bins[bin] = Complex(half * std::cos(phi), half * std::sin(phi));
+    }
+    transform.run(buffer);
+}
+
+}  // namespace
+
 void synthesize_frame(const FramePlan& plan, const RealFftPlan& transform, RealBuffer& buffer,
                       const ToneFrame& records, std::span<float> out) {
     const std::uint64_t n = plan.n;
     const std::uint64_t channels = plan.channels();
     if (out.size() != n * channels) throw InternalFault("frame output of the wrong length");
-    // Each tone's bin and its conjugate mirror n - bin: the real transform takes only the
-    // first, and the plan keeps every bin below n / 2.
     for (std::uint64_t ch = 0; ch < channels; ++ch) {
-        Complex* bins = buffer.spectrum();
-        std::fill_n(bins, buffer.spectrum_size(), Complex(0.0, 0.0));
-        for (const ToneRecord& record : records) {
-            if (record.channel != ch) continue;
-            const std::uint64_t bin = plan.m * record.tone;
-            if (bin == 0) {
-                bins[0] = Complex(plan.amplitude, 0.0);
-                continue;
-            }
-            if (bin >= (n + 1) / 2)
-                throw InternalFault("a tone lies outside the frame's transform");
-            const double phi = tone_phase(record.slot, ch);
-            const double half = plan.amplitude * 0.5;
-            bins[bin] = Complex(half * std::cos(phi), half * std::sin(phi));
-        }
-        transform.run(buffer);
+        synthesize_channel(plan, transform, buffer, records, ch);
         const double* values = buffer.reals();
         float* samples = out.data();
         if (channels == 1) {
@@ -181,7 +193,10 @@ Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
     workers = std::max<std::size_t>(workers, 1);
     const std::size_t slots = std::min(count, workers * kFramesAheadPerWorker);
     const auto frame_bytes = static_cast<std::size_t>(2 * frame_samples);
-    const RealFftPlan transform(plan.n, FftDirection::Inverse);
+    // Made by worker 0 while the others are started, which on a virtual machine takes about
+    // as long as planning; the others wait for it.
+    std::optional<RealFftPlan> transform;
+    std::exception_ptr planning_failure;
     PcmList pcm(slots * frame_bytes);
     FrameWindow window;
     window.freed = std::vector<std::condition_variable>(workers);
@@ -189,19 +204,41 @@ Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
     // Element k is written only by worker k and read only after it has been joined.
     std::vector<WorkerEnd> ends(workers, WorkerEnd::Finished);
 
+    const auto make_transform = [&] {
+        try {
+            transform.emplace(plan.n, FftDirection::Inverse);
+        } catch (...) {
+            planning_failure = std::current_exception();
+            window.stop();
+            return;
+        }
+        {
+            const std::lock_guard lock(window.mutex);
+            window.planned = true;
+        }
+        for (std::condition_variable& one : window.freed) one.notify_one();
+    };
     const auto body = [&](std::size_t k) {
         try {
+            if (k == 0) make_transform();
             RealBuffer buffer(static_cast<std::size_t>(plan.n));
-            SampleList samples(static_cast<std::size_t>(frame_samples));
             for (std::size_t i = k; i < count; i += workers) {
                 {
                     std::unique_lock lock(window.mutex);
-                    window.freed[k].wait(lock,
-                                         [&] { return window.stopped || i < window.next + slots; });
+                    window.freed[k].wait(lock, [&] {
+                        return window.stopped || (window.planned && i < window.next + slots);
+                    });
                     if (window.stopped) return;
                 }
-                synthesize_frame(plan, transform, buffer, frames[i], samples);
-                pcm16_from_samples(samples, pcm.data() + (i % slots) * frame_bytes);
+                // Each channel goes into the frame's bytes straight from the transform, so
+                // that no list of the frame's samples is held between them.
+                std::uint8_t* out = pcm.data() + (i % slots) * frame_bytes;
+                for (std::uint64_t ch = 0; ch < plan.channels(); ++ch) {
+                    synthesize_channel(plan, *transform, buffer, frames[i], ch);
+                    pcm16_from_values(
+                        std::span<const double>(buffer.reals(), static_cast<std::size_t>(plan.n)),
+                        static_cast<std::size_t>(plan.channels()), out + 2 * ch);
+                }
                 progress.fetch_add(1, std::memory_order_relaxed);
                 bool awaited = false;
                 {
@@ -251,6 +288,7 @@ Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
             if (i + slots < count) window.freed[(i + slots) % workers].notify_one();
         }
     }
+    if (planning_failure) std::rethrow_exception(planning_failure);
     // As parallel_frames: a broken invariant is named before exhausted memory.
     if (std::find(ends.begin(), ends.end(), WorkerEnd::Panicked) != ends.end()) {
         throw InternalFault("worker thread panicked");

@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -76,25 +80,81 @@ Result<std::string> follow_links(const std::string& path) {
         io_error_text(path, std::make_error_code(std::errc::too_many_symbolic_link_levels))};
 }
 
-// How much written data may pile up before the disk is asked to start on it.
-constexpr std::uint64_t kWritebackBytes = 8 * 1024 * 1024;
+// How much newly written data the background sync lets pile up before it syncs again.
+constexpr std::uint64_t kSyncBytes = 4 * 1024 * 1024;
 
-// After a write that ended at `end` and took `bytes`: starts writing to the disk each window of
-// kWritebackBytes that the write completed, without waiting for it. The final sync then finds
-// most of a long file already there instead of all of it, so making the file durable overlaps
-// the work that produced it. Only a hint: anything that cannot be synced this way (a pipe, a
-// terminal) is left alone, and the final sync reports any error.
-void start_writeback([[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t end,
-                     [[maybe_unused]] std::uint64_t bytes) {
-#if defined(__linux__)
-    const std::uint64_t done = end / kWritebackBytes * kWritebackBytes;
-    const std::uint64_t from = (end - bytes) / kWritebackBytes * kWritebackBytes;
-    if (done > from) {
-        ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(done - from),
-                          SYNC_FILE_RANGE_WRITE);
+// Syncs a new file's data on a thread of its own while the file is still being written, so that
+// the final sync before the file is named finds little left to do: a disk with a cache of its
+// own takes a sync's time in proportion to the data written since the last one, and that time
+// then overlaps the work that produces the data. Only a speed-up: the final sync still makes
+// the whole file durable. A failed sync is kept to be reported, as the next sync on the same
+// descriptor would not report it again.
+class BackgroundSync {
+  public:
+    explicit BackgroundSync(int fd) : fd_(fd) {}
+    BackgroundSync(const BackgroundSync&) = delete;
+    BackgroundSync& operator=(const BackgroundSync&) = delete;
+    ~BackgroundSync() { finish(); }
+
+    void wrote(std::uint64_t bytes) {
+        bool wanted = false;
+        {
+            const std::lock_guard lock(mutex_);
+            written_ += bytes;
+            wanted = written_ - synced_ >= kSyncBytes;
+        }
+        if (!wanted) return;
+        // Started only for a file that grows past the first step, as most outputs never do.
+        if (!thread_.joinable() && !unstarted_) {
+            try {
+                thread_ = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                unstarted_ = true;  // the final sync does it all
+            }
+        }
+        wake_.notify_one();
     }
-#endif
-}
+
+    // Stops the syncs once the one under way has ended; the error of a failed one, or 0.
+    int finish() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+        return error_;
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || written_ - synced_ >= kSyncBytes; });
+            if (stopping_) return;
+            const std::uint64_t covered = written_;
+            lock.unlock();
+            const int result = ::fdatasync(fd_);
+            const int error = errno;
+            lock.lock();
+            synced_ = covered;
+            if (result != 0) {
+                error_ = error;
+                return;
+            }
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::uint64_t written_ = 0;
+    std::uint64_t synced_ = 0;
+    bool stopping_ = false;
+    int error_ = 0;
+    bool unstarted_ = false;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -363,6 +423,7 @@ struct OutputFile::State {
     char temporary[kTemporaryNameBytes] = {};  // its name when it has one
     int pending = -1;  // its slot in the table of names to remove on a signal
     std::mt19937_64 random{std::random_device{}()};
+    std::optional<BackgroundSync> syncing;  // of the new file while it is written
 
     State() = default;
     State(const State&) = delete;
@@ -383,6 +444,7 @@ struct OutputFile::State {
     }
 
     void discard() noexcept {
+        syncing.reset();
         if (fd >= 0) ::close(fd);
         fd = -1;
         if (temporary[0] != '\0') ::unlinkat(folder, temporary, 0);
@@ -481,6 +543,7 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
         out.folder = ::open(target->folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (out.folder < 0 || !out.make_new_file()) return State::in_place(std::move(file));
     out.replacing = true;
+    out.syncing.emplace(out.fd);
     out.target_name = target->name;
     out.target_exists = target->exists;
     if (target->exists && !carry_identity(out.old_file, out.fd, out.old_info))
@@ -505,9 +568,7 @@ Status OutputFile::write(std::span<const std::uint8_t> bytes) {
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
-    if (const off_t end = ::lseek(out.fd, 0, SEEK_CUR); end > 0) {
-        start_writeback(out.fd, static_cast<std::uint64_t>(end), total);
-    }
+    if (out.syncing) out.syncing->wrote(total);
     return {};
 }
 
@@ -529,6 +590,10 @@ Status OutputFile::commit() {
     // then the bytes reach the disk before the name does, so that a crash leaves the old file or
     // the whole new one.
     if (out.target_exists && !carry_identity(out.old_file, out.fd, out.old_info)) return fail();
+    if (const int error = out.syncing->finish(); error != 0) {
+        errno = error;
+        return fail();
+    }
     if (::fsync(out.fd) != 0) return fail();
     // A new target is named at once; an existing one is replaced by a rename.
     const bool named = out.unnamed && !out.target_exists &&

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Memory for the big lists of a run (the audio samples, the transform buffers). Fresh memory
 // is faulted in one page at a time, and on virtual machines every fault is expensive: blocks
-// of a few MiB and more are mapped on their own and advised for huge pages, which cuts the
-// faults 512-fold, and they are left to be faulted by whoever writes them first.
+// from a quarter MiB on are mapped on their own and advised for huge pages, which cuts the
+// faults up to 512-fold, and they are left to be faulted by whoever writes them first.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,7 @@
 namespace chirpex {
 
 // Blocks from this size on are mapped on their own; smaller ones come from the heap.
-inline constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 18;
 
 // At least `bytes` bytes aligned to 64, all zero when `bytes` >= kLargeBlockBytes (a fresh
 // mapping). Throws std::bad_alloc.

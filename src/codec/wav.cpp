@@ -250,6 +250,22 @@ void pcm16_from_samples(std::span<const float> samples, std::uint8_t* out) {
     }
 }
 
+void pcm16_from_values(std::span<const double> values, std::size_t stride, std::uint8_t* out) {
+    const double* in = values.data();
+    const std::size_t count = values.size();
+    const auto put = [&](std::size_t i, std::size_t at) {
+        const auto v = static_cast<std::uint16_t>(to_pcm16(static_cast<float>(in[i])));
+        out[2 * at] = static_cast<std::uint8_t>(v);
+        out[2 * at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    // Apart, so that the mono loop runs on vectors.
+    if (stride == 1) {
+        for (std::size_t i = 0; i < count; ++i) put(i, i);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) put(i, i * stride);
+    }
+}
+
 Result<std::uint64_t> stream_wav(std::uint32_t sample_rate, std::uint16_t channels,
                                  std::span<const float> samples, std::string_view header_text,
                                  const ByteSink& sink) {

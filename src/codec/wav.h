@@ -52,6 +52,9 @@ Result<ByteList> write_wav_head(std::uint32_t sample_rate, std::uint16_t channel
 
 // Each sample as the file's signed 16-bit little-endian value: 2 bytes a sample into `out`.
 void pcm16_from_samples(std::span<const float> samples, std::uint8_t* out);
+// The same for values rounded to 32-bit samples first, placed `stride` samples apart in `out`
+// (a channel of interleaved audio).
+void pcm16_from_values(std::span<const double> values, std::size_t stride, std::uint8_t* out);
 
 Result<WavAudio> read_wav(std::span<const std::uint8_t> bytes);
 

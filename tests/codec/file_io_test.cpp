@@ -231,6 +231,33 @@ TEST_F(FileIo, AnUnfinishedWriteLeavesTheOldFile) {
               path("no/such/folder") + ": No such file or directory");
 }
 
+// A long file is synced on a thread of its own while it is written: committed it is whole, and
+// left without a commit while that thread may be syncing, it is gone and the old file stays.
+TEST_F(FileIo, ALongFileWrittenInPiecesIsWholeOrNotThere) {
+    std::string piece(500 * 1000, '\0');
+    std::string whole;
+    for (int i = 0; i < 25; ++i) {
+        for (std::size_t k = 0; k < piece.size(); ++k) piece[k] = static_cast<char>(k * 31 + i);
+        whole += piece;
+    }
+    for (const bool committed : {true, false}) {
+        SCOPED_TRACE(committed ? "committed" : "left");
+        spit(path("target"), "old contents");
+        {
+            Result<OutputFile> out = OutputFile::create(path("target"));
+            ASSERT_TRUE(out.ok()) << out.error();
+            for (std::size_t at = 0; at < whole.size(); at += piece.size()) {
+                ASSERT_TRUE(out->write(span_of(whole.substr(at, piece.size()))).ok());
+            }
+            if (committed) {
+                ASSERT_TRUE(out->commit().ok());
+            }
+        }
+        EXPECT_TRUE(slurp(path("target")) == (committed ? whole : "old contents"));
+        EXPECT_EQ(entries(), 1u);
+    }
+}
+
 TEST_F(FileIo, AFailedWriteKeepsTheOldFileAndNamesTheError) {
     spit(path("target"), "old contents");
     const std::string big(1 << 20, 'n');

@@ -231,6 +231,28 @@ TEST(StreamEncodedWav, ASinkThatThrowsLeavesNoWorkerRunning) {
     }
 }
 
+// The transform is planned on the first worker while the others start; a planner that refuses
+// fails the run with its own fault, not as a panicked worker, once every worker has ended.
+TEST(StreamEncodedWav, APlannerFaultReachesTheCallerAsItIs) {
+    FramePlan plan = small_plan(2, false);
+    const FramedMessage framed = frame_message(plan, message(20));
+    plan.n = 0;  // no transform has that length
+    for (const std::size_t workers : kWorkerCounts) {
+        CountedStart start;
+        ProgressCounter progress{0};
+        Collected out;
+        try {
+            (void)stream_encoded_wav(plan, framed.frames, "file", progress, collect_into(out),
+                                     workers, start.start());
+            ADD_FAILURE() << "no fault";
+        } catch (const InternalFault& fault) {
+            EXPECT_STREQ(fault.what(), "transform length outside the planner's range");
+        }
+        EXPECT_EQ(start.ended.load(), start.started.load());
+        EXPECT_EQ(progress.load(), 0u);
+    }
+}
+
 // A refused start reaches the caller as the codec's fault, once the workers already started,
 // which would otherwise wait for the writer, have ended.
 TEST(StreamEncodedWav, AWorkerThatCannotStartFailsTheRunAfterTheOthersEnded) {

@@ -258,6 +258,36 @@ TEST(WriteWav, ScalesInSinglePrecision) {
     }
 }
 
+// The encoder's workers convert the transform's values without a list of 32-bit samples between:
+// each value is rounded to single precision first, exactly as a sample list would hold it, and
+// a channel's values land every `stride` samples without touching the other channel's.
+TEST(Pcm16FromValues, RoundsToSamplesFirstAndKeepsToItsChannel) {
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 2.5, -1e300, 1e-320, kNaN, kInf, -kInf};
+    // Doubles near (k + 1/2) / 32767 whose single-precision rounding moves them across a half.
+    for (int k = -200; k <= 200; ++k) {
+        const double half = (k + 0.5) / 32767;
+        for (const double nudge : {-1e-12, 0.0, 1e-12}) values.push_back(half + nudge);
+    }
+    std::vector<float> samples;
+    for (const double v : values) samples.push_back(static_cast<float>(v));
+    ByteList expected(2 * samples.size());
+    pcm16_from_samples(samples, expected.data());
+
+    ByteList mono(2 * values.size(), 0xAA);
+    pcm16_from_values(values, 1, mono.data());
+    EXPECT_TRUE(mono == expected);
+
+    ByteList stereo(4 * values.size(), 0xAA);
+    pcm16_from_values(values, 2, stereo.data() + 2);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << std::hexfloat << values[i]);
+        EXPECT_EQ(stereo[4 * i], 0xAA);
+        EXPECT_EQ(stereo[4 * i + 1], 0xAA);
+        EXPECT_EQ(stereo[4 * i + 2], expected[2 * i]);
+        EXPECT_EQ(stereo[4 * i + 3], expected[2 * i + 1]);
+    }
+}
+
 TEST(WavFileSize, RefusesRiffSizesFromFourGibOn) {
     constexpr std::uint64_t kMaxRiff = 4294967294;
     struct Case {
