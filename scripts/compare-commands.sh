@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Decodes the same files with two builds of chirpex and fails unless both give the same standard
-# output, standard error, exit status and written file, byte for byte: for changes to decoding
-# that must not change a result. The files are encodings at 64 and 1047 frames, mono and stereo,
-# with 2, 5 and 6 digits, each decoded where it lies and through a pipe, and sox's rewrites of
-# one of them in every sample format sox writes (8-bit to 64-bit float), which carry no settings.
+# Runs the same encodes and decodes with two builds of chirpex and fails unless both give the
+# same standard output, standard error, exit status and written file, byte for byte: for changes
+# to either command that must not change a result. The messages fill 64 and 1047 frames, mono and
+# stereo, with 2, 5 and 6 digits; each WAV is decoded where it lies and through a pipe, and sox's
+# rewrites of one of them in every sample format sox writes (8-bit to 64-bit float), which carry
+# no settings, are decoded too.
 #
-#   scripts/compare-decode.sh OLD_CHIRPEX NEW_CHIRPEX
+#   scripts/compare-commands.sh OLD_CHIRPEX NEW_CHIRPEX
 set -euo pipefail
 if [ $# -ne 2 ]; then
     echo "usage: $0 OLD_CHIRPEX NEW_CHIRPEX" >&2
@@ -21,7 +22,7 @@ old, new, work = sys.argv[1:4]
 rng = random.Random(64)
 
 def run(exe, args, stdin=None):
-    """Everything a decode leaves: its outputs, its status and the file it wrote, if any."""
+    """Everything a command leaves: its outputs, its status and the file it wrote, if any."""
     out = os.path.join(work, "out.bin")
     if os.path.exists(out):
         os.remove(out)
@@ -32,7 +33,8 @@ def run(exe, args, stdin=None):
     return p.stdout, p.stderr, p.returncode, written
 
 def encode(settings, frames, path):
-    """A random message of as many whole bytes as fill `frames` frames at these settings."""
+    """A random message of as many whole bytes as fill `frames` frames at these settings, and
+    the arguments that encode it to OUT."""
     message = os.path.join(work, "message.bin")
     size = 1
     while True:
@@ -42,7 +44,7 @@ def encode(settings, frames, path):
                            capture_output=True, text=True, check=True)
         got = int(re.search(r"-> (\d+) frames", p.stderr).group(1))
         if got == frames:
-            return
+            return ["--file", message, "-o", "OUT"] + settings
         if size == 1:
             # The bytes that one frame carries, from the first encoding, then one more step.
             per_frame = int(re.search(r"of (\d+) bits", p.stderr).group(1)) * (
@@ -55,12 +57,27 @@ def encode(settings, frames, path):
 # and encode refuses what would not fit in memory), so those are shorter.
 layouts = [(64, 2, False), (64, 2, True), (1047, 2, False), (1047, 2, True), (64, 5, False),
            (1047, 5, False), (64, 6, False), (30, 6, True)]
+differ = 0
 cases = []
+
+def compare(name, args, stdin=None):
+    global differ
+    a = run(old, args, stdin)
+    b = run(new, args, stdin)
+    same = a == b
+    differ += not same
+    status = "same" if same else "DIFFERENT"
+    wrote = "no file" if a[3] is None else f"{len(a[3])} bytes written"
+    print(f"{status:>9}: {name} (status {a[2]}, {wrote}, {len(a[0])} bytes out, "
+          f"{len(a[1])} bytes err)", flush=True)
+
 for frames, digits, stereo in layouts:
     settings = ["--digits", str(digits)] + (["--stereo"] if stereo else [])
     name = f"{frames} frames, D={digits}, {'stereo' if stereo else 'mono'}"
     path = os.path.join(work, f"f{frames}-d{digits}-{int(stereo)}.wav")
-    encode(settings, frames, path)
+    encoding = encode(settings, frames, path)
+    # Compared here, while its message is the one in message.bin.
+    compare("encode " + name, ["encode"] + encoding)
     cases.append((name, [path, "--as", "file", "-o", "OUT"], None))
     cases.append((name + ", bits to stdout", [path, "--as", "bits"], None))
     cases.append((name + ", through a pipe", ["/dev/stdin", "--as", "file", "-o", "OUT"], path))
@@ -80,16 +97,8 @@ for options in ("-e unsigned-integer -b 8", "-e signed-integer -b 16", "-e signe
     cases.append((f"sox {options}", [path, "--digits", "2", "--as", "file", "-o", "OUT"], None))
     cases.append((f"sox {options}, wrong digits", [path, "--digits", "3", "--as", "bits"], None))
 
-differ = 0
 for name, args, stdin in cases:
-    a = run(old, ["decode"] + args, stdin)
-    b = run(new, ["decode"] + args, stdin)
-    same = a == b
-    differ += not same
-    status = "same" if same else "DIFFERENT"
-    wrote = "no file" if a[3] is None else f"{len(a[3])} bytes written"
-    print(f"{status:>9}: {name} (status {a[2]}, {wrote}, {len(a[0])} bytes out, "
-          f"{len(a[1])} bytes err)")
-print("all outputs identical" if not differ else f"{differ} of {len(cases)} cases differ")
+    compare("decode " + name, ["decode"] + args, stdin)
+print("all outputs identical" if not differ else f"{differ} cases differ")
 sys.exit(1 if differ else 0)
 PY
