@@ -80,6 +80,16 @@ gone() {  # window id, tenths of a second
   done
   return 1
 }
+# Escape in a dialog, again until it is gone: a key sent just as a box over it closes can reach
+# no window, as nothing hands the focus back without a window manager.
+cancel() {  # window id
+  for _ in $(seq 5); do
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key Escape
+    gone "$1" 20 && return 0
+  done
+  return 1
+}
 # The status of the program started last, waited for up to $1 tenths of a second.
 ended() {
   for _ in $(seq "$1"); do
@@ -145,9 +155,7 @@ import -window root "$shots/replace-prompt.png"
 xdotool windowfocus --sync "$prompt"
 xdotool key n
 gone "$prompt" 50 || fail "the question stayed after No"
-xdotool windowfocus --sync "$dialog"
-xdotool key Escape
-gone "$dialog" 50 || fail "the save dialog stayed after Escape"
+cancel "$dialog" || fail "the save dialog stayed after Escape"
 [ "$(stat -c %Y.%s "$work/demo.wav")" = "$before" ] || fail "No replaced demo.wav"
 
 # Alt+F4 is the window's close, as Windows gives it.
@@ -198,8 +206,7 @@ if [ -n "$probe" ]; then
   xdotool windowfocus --sync "$refusal"
   xdotool key Return
   gone "$refusal" 50 || fail "the refusal stayed"
-  xdotool windowfocus --sync "$dialog"
-  xdotool key Escape
+  cancel "$dialog" || fail "the open dialog stayed after Escape"
   probe_said "cancelled"
 
   # Typed slowly: each character outside the keyboard's map is a new mapping wine must see.
