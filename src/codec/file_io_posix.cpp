@@ -137,11 +137,12 @@ class BackgroundSync {
             const int result = ::fdatasync(fd_);
             const int error = errno;
             lock.lock();
-            synced_ = covered;
-            if (result != 0) {
+            if (result != 0 && error != EINTR) {
                 error_ = error;
                 return;
             }
+            // An interrupted sync is made again at once.
+            if (result == 0) synced_ = covered;
         }
     }
 
