@@ -79,10 +79,6 @@ struct StopOnExit {
 
 enum class WorkerEnd { Finished, OutOfMemory, Panicked };
 
-}  // namespace
-
-namespace {
-
 // Channel `ch` of a frame's tones into `buffer`'s values.
 void synthesize_channel(const FramePlan& plan, const RealFftPlan& transform, RealBuffer& buffer,
                         const ToneFrame& records, std::uint64_t ch) {

@@ -90,6 +90,13 @@ std::int16_t to_pcm16(float x) {
         static_cast<std::int32_t>(widened + std::copysign(0.5, widened)));
 }
 
+// The sample as the file's 16-bit little-endian value at `at`.
+void put_pcm16(float x, std::uint8_t* at) {
+    const auto v = static_cast<std::uint16_t>(to_pcm16(x));
+    at[0] = static_cast<std::uint8_t>(v);
+    at[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
 std::vector<std::uint8_t> wav_head(std::uint32_t sample_rate, std::uint16_t channels,
                                    std::uint64_t file_size, std::uint64_t sample_count,
                                    std::string_view header_text) {
@@ -243,26 +250,19 @@ Result<ByteList> write_wav_head(std::uint32_t sample_rate, std::uint16_t channel
 void pcm16_from_samples(std::span<const float> samples, std::uint8_t* out) {
     const float* in = samples.data();
     const std::size_t count = samples.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto v = static_cast<std::uint16_t>(to_pcm16(in[i]));
-        out[2 * i] = static_cast<std::uint8_t>(v);
-        out[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-    }
+    for (std::size_t i = 0; i < count; ++i) put_pcm16(in[i], out + 2 * i);
 }
 
 void pcm16_from_values(std::span<const double> values, std::size_t stride, std::uint8_t* out) {
     const double* in = values.data();
     const std::size_t count = values.size();
-    const auto put = [&](std::size_t i, std::size_t at) {
-        const auto v = static_cast<std::uint16_t>(to_pcm16(static_cast<float>(in[i])));
-        out[2 * at] = static_cast<std::uint8_t>(v);
-        out[2 * at + 1] = static_cast<std::uint8_t>(v >> 8);
-    };
     // Apart, so that the mono loop runs on vectors.
     if (stride == 1) {
-        for (std::size_t i = 0; i < count; ++i) put(i, i);
+        for (std::size_t i = 0; i < count; ++i) put_pcm16(static_cast<float>(in[i]), out + 2 * i);
     } else {
-        for (std::size_t i = 0; i < count; ++i) put(i, i * stride);
+        for (std::size_t i = 0; i < count; ++i) {
+            put_pcm16(static_cast<float>(in[i]), out + 2 * i * stride);
+        }
     }
 }
 
