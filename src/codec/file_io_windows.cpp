@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include <fcntl.h>
-#include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cwctype>
 #include <memory>
+#include <new>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include "file_io.h"
@@ -21,12 +20,8 @@ namespace chirpex {
 
 namespace {
 
-// The C runtime reads and writes at most INT_MAX bytes at a time.
+// The most that one ReadFile or WriteFile moves.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
-
-std::error_code last_errno() {
-    return {errno, std::generic_category()};
-}
 
 // The system's errors that the C runtime would report as an errno, worded as everywhere else
 // (and as on other systems); the rest in the system's own words.
@@ -48,28 +43,21 @@ std::error_code system_error(DWORD error) {
         case ERROR_NOT_ENOUGH_MEMORY:
         case ERROR_OUTOFMEMORY:
             return std::make_error_code(std::errc::not_enough_memory);
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return std::make_error_code(std::errc::file_exists);
         default:
             return {static_cast<int>(error), std::system_category()};
     }
 }
 
-Error io_error(const std::string& path, const std::error_code& error = last_errno()) {
+Error io_error(const std::string& path, const std::error_code& error) {
     return Error{io_error_text(path, error)};
 }
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) _close(fd_);
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
+Error last_error(const std::string& path) {
+    return io_error(path, system_error(GetLastError()));
+}
 
 bool is_separator(wchar_t c) {
     return c == L'\\' || c == L'/';
@@ -133,6 +121,14 @@ std::wstring followed(const std::wstring& path) {
     return target;
 }
 
+// Others may read, write, rename and delete a file while it is open here, as on other systems;
+// the handle is not inherited by programs started meanwhile.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE handle_of(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
 }  // namespace
 
 bool names_regular_file(const std::string& path) {
@@ -146,20 +142,24 @@ Result<InputFile> InputFile::open(const std::string& path, bool regular_only) {
     if (regular_only && (is_device_path(wide) || (attributes_of(wide) != INVALID_FILE_ATTRIBUTES &&
                                                   !names_regular_file(path))))
         return Error{path + ": " + kNotRegularText};
-    const int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0) {
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
         // The system refuses to open a folder as a file; say what it is, as elsewhere.
-        if (errno == EACCES && is_folder(wide))
+        if (error == ERROR_ACCESS_DENIED && is_folder(wide))
             return io_error(path, std::make_error_code(std::errc::is_a_directory));
-        return io_error(path);
+        return io_error(path, system_error(error));
     }
-    InputFile file(path, fd, 0);
-    struct _stat64 info {};
-    if (_fstat64(fd, &info) != 0) return io_error(path);
-    if (regular_only && (info.st_mode & _S_IFMT) != _S_IFREG)
-        return Error{path + ": " + kNotRegularText};
-    if ((info.st_mode & _S_IFMT) == _S_IFREG && info.st_size > 0)
-        file.regular_size_ = static_cast<std::uint64_t>(info.st_size);
+    InputFile file(path, reinterpret_cast<std::intptr_t>(handle), 0);
+    const DWORD type = GetFileType(handle);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return last_error(path);
+    if (regular_only && type != FILE_TYPE_DISK) return Error{path + ": " + kNotRegularText};
+    LARGE_INTEGER size{};
+    if (type == FILE_TYPE_DISK) {
+        if (!GetFileSizeEx(handle, &size)) return last_error(path);
+        if (size.QuadPart > 0) file.regular_size_ = static_cast<std::uint64_t>(size.QuadPart);
+    }
     return file;
 }
 
@@ -169,18 +169,22 @@ InputFile::InputFile(InputFile&& other) noexcept
       regular_size_(other.regular_size_) {}
 
 InputFile::~InputFile() {
-    if (handle_ != kNoHandle) _close(static_cast<int>(handle_));
+    if (handle_ != kNoHandle) CloseHandle(handle_of(handle_));
 }
 
 Result<std::size_t> InputFile::read(std::span<std::uint8_t> into) {
-    const auto piece = static_cast<unsigned>(std::min(into.size(), kLargestTransfer));
-    const int got = _read(static_cast<int>(handle_), into.data(), piece);
-    if (got < 0) return io_error(path_);
+    const auto piece = static_cast<DWORD>(std::min(into.size(), kLargestTransfer));
+    DWORD got = 0;
+    if (!ReadFile(handle_of(handle_), into.data(), piece, &got, nullptr)) {
+        const DWORD error = GetLastError();
+        // A pipe whose writer has left has ended.
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return std::size_t{0};
+        return io_error(path_, system_error(error));
+    }
     return static_cast<std::size_t>(got);
 }
 
 Status InputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> into) const {
-    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(static_cast<int>(handle_)));
     while (!into.empty()) {
         // The offset travels with the call, so that several threads read one handle at once.
         OVERLAPPED at{};
@@ -188,7 +192,7 @@ Status InputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> into) co
         at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         DWORD got = 0;
         const auto piece = static_cast<DWORD>(std::min(into.size(), kLargestTransfer));
-        if (!ReadFile(file, into.data(), piece, &got, &at)) {
+        if (!ReadFile(handle_of(handle_), into.data(), piece, &got, &at)) {
             const DWORD error = GetLastError();
             if (error != ERROR_HANDLE_EOF) return io_error(path_, system_error(error));
             got = 0;
@@ -202,34 +206,62 @@ Status InputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> into) co
 
 namespace {
 
-// Temporary files not yet moved over their targets. The out-of-memory exits end the process
-// past every destructor, so what they must remove has to be reachable from anywhere, in memory
-// that is never freed: this table is the one process-wide state of the unit.
+// Temporary files not yet moved over their targets. A console event and the out-of-memory
+// exits end the process past every destructor, so what they must remove has to be reachable
+// from anywhere: this table is the one process-wide state of the unit. A path is copied in
+// when its slot is claimed, into memory that only its slot owns, so that a removal needs no
+// memory of its own and a path of any length is kept.
 constexpr int kPendingSlots = 16;
 enum PendingState : int { kFree, kFilling, kPending, kRemoving };
 struct PendingName {
     std::atomic<int> state{kFree};
-    wchar_t path[MAX_PATH + 64] = {};
+    wchar_t* path = nullptr;
 };
 PendingName pending_names[kPendingSlots];
 
+// Called by the system on a thread of its own. Ctrl-C, Ctrl-Break, a closed console and a
+// shutdown end the process once the handlers have run, so its unfinished outputs are removed
+// first; the process then ends as it would have (the next handler, by default the system's,
+// decides). A log-off reaches only services, which outlive another user's session.
+BOOL WINAPI remove_on_console_event(DWORD event) {
+    if (event != CTRL_LOGOFF_EVENT) remove_unfinished_outputs();
+    return FALSE;
+}
+
+void remove_on_console_events() {
+    [[maybe_unused]] static const bool installed =
+        SetConsoleCtrlHandler(remove_on_console_event, TRUE) != 0;
+}
+
+// The slot that now names `path`, or -1 when every slot is taken or no memory is left to copy
+// the path into: the output is written all the same, only without that cleanup.
 int add_pending(const std::wstring& path) {
-    if (path.size() >= MAX_PATH + 64) return -1;
+    remove_on_console_events();
+    auto* copy = new (std::nothrow) wchar_t[path.size() + 1];
+    if (copy == nullptr) return -1;
+    std::copy(path.begin(), path.end(), copy);
+    copy[path.size()] = L'\0';
     for (int slot = 0; slot < kPendingSlots; ++slot) {
         int expected = kFree;
         if (!pending_names[slot].state.compare_exchange_strong(expected, kFilling)) continue;
-        std::copy(path.begin(), path.end(), pending_names[slot].path);
-        pending_names[slot].path[path.size()] = L'\0';
+        pending_names[slot].path = copy;
         pending_names[slot].state.store(kPending);
         return slot;
     }
+    delete[] copy;
     return -1;
 }
 
 void drop_pending(int slot) {
     if (slot < 0) return;
+    wchar_t* const path = pending_names[slot].path;
     int expected = kPending;
-    pending_names[slot].state.compare_exchange_strong(expected, kFree);
+    // A slot being removed belongs to a process that is ending; it stays taken, its path too.
+    if (pending_names[slot].state.compare_exchange_strong(expected, kFilling)) {
+        pending_names[slot].path = nullptr;
+        delete[] path;
+        pending_names[slot].state.store(kFree);
+    }
 }
 
 }  // namespace
@@ -237,6 +269,8 @@ void drop_pending(int slot) {
 void remove_unfinished_outputs() noexcept {
     for (PendingName& pending : pending_names) {
         int expected = kPending;
+        // The file is open for writing, which allows its deletion: the name goes now or when
+        // the process's handles close, whichever the file system does.
         if (pending.state.compare_exchange_strong(expected, kRemoving)) DeleteFileW(pending.path);
     }
 }
@@ -244,21 +278,43 @@ void remove_unfinished_outputs() noexcept {
 // The paths are kept as UTF-8 and made UTF-16 for every call: the system's narrow calls would
 // read them in the ANSI code page.
 struct OutputFile::State {
-    std::string path;       // as the caller gave it, for error texts
-    std::string target;     // the file that is replaced
-    std::string temporary;  // empty for a direct write
-    int fd = -1;
+    std::string path;        // as the caller gave it, for error texts
+    std::wstring target;     // the file that is replaced
+    std::wstring temporary;  // empty for a direct write
+    HANDLE handle = INVALID_HANDLE_VALUE;
     int pending = -1;  // the temporary file's slot for removal at an abrupt end
     bool reader_left = false;
 
-    Error failure() const { return io_error(path); }
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() { discard(); }
+
+    bool open() const { return handle != INVALID_HANDLE_VALUE; }
+
+    void close() noexcept {
+        if (open()) CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
 
     void discard() noexcept {
-        if (fd >= 0) _close(fd);
-        fd = -1;
-        if (!temporary.empty()) _wunlink(to_wide(temporary).c_str());
+        close();
+        if (!temporary.empty()) DeleteFileW(temporary.c_str());
         temporary.clear();
         drop_pending(std::exchange(pending, -1));
+    }
+
+    // Opens the target itself to be written from its start.
+    Status in_place(DWORD disposition) {
+        handle = CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, disposition,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (!open()) return last_error(path);
+        if (disposition == OPEN_ALWAYS && !SetEndOfFile(handle)) {
+            const Error error = last_error(path);
+            close();
+            return error;
+        }
+        return {};
     }
 };
 
@@ -266,9 +322,7 @@ OutputFile::OutputFile(std::unique_ptr<State> state) : state_(std::move(state)) 
 
 OutputFile::OutputFile(OutputFile&& other) noexcept = default;
 
-OutputFile::~OutputFile() {
-    if (state_) state_->discard();
-}
+OutputFile::~OutputFile() = default;
 
 Result<OutputFile> OutputFile::create(const std::string& path) {
     OutputFile file(std::make_unique<State>());
@@ -276,12 +330,12 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
     out.path = path;
     const std::wstring wide = to_wide(path);
     if (is_device_path(wide)) {
-        out.fd = _wopen(wide.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
-        if (out.fd < 0) return io_error(path);
+        out.target = wide;
+        if (Status opened = out.in_place(OPEN_EXISTING); !opened) return Error{opened.error()};
         return file;
     }
-    const std::wstring target = followed(wide);
-    const DWORD attributes = attributes_of(target);
+    out.target = followed(wide);
+    const DWORD attributes = attributes_of(out.target);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
             return io_error(path, std::make_error_code(std::errc::is_a_directory));
@@ -290,73 +344,82 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
         if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
             return io_error(path, std::make_error_code(std::errc::permission_denied));
     }
-    out.target = from_wide(target);
 
-    const std::size_t start = name_start(target);
     // The temporary name has a fixed length, so that a target whose name is as long as the
     // system allows can still be replaced.
-    const std::wstring prefix = target.substr(0, start) + L".chirpex-";
+    const std::wstring prefix = out.target.substr(0, name_start(out.target)) + L".chirpex-";
     std::random_device seed;
     std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
         wchar_t suffix[17];
         std::swprintf(suffix, 17, L"%016llx", static_cast<unsigned long long>(random()));
-        const std::wstring temporary = prefix + suffix + L".tmp";
-        out.fd =
-            _wopen(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                   _S_IREAD | _S_IWRITE);
-        if (out.fd >= 0) {
-            out.temporary = from_wide(temporary);
-            out.pending = add_pending(temporary);
-        } else if (errno != EEXIST) {
-            break;
-        }
+        out.temporary = prefix + suffix + L".tmp";
+        // Recorded before it exists, so that no moment leaves it unrecorded.
+        out.pending = add_pending(out.temporary);
+        // Deletable while open, so that a removal at an abrupt end works while it is written.
+        out.handle = CreateFileW(out.temporary.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out.open()) return file;
+        error = GetLastError();
+        out.temporary.clear();
+        drop_pending(std::exchange(out.pending, -1));
     }
-    if (out.fd < 0) return io_error(path);
-    return file;
+    // A folder that refuses new names (its permissions, a write-protected medium) still lets
+    // a file in it that may be written be written in place. Any other failure (no space, no
+    // handles, no memory) is the failure of the write: in place it would cost the old file.
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
+        if (Status opened = out.in_place(OPEN_ALWAYS); !opened) return Error{opened.error()};
+        return file;
+    }
+    return io_error(path, system_error(error));
 }
 
 Status OutputFile::write(std::span<const std::uint8_t> bytes) {
     State& out = *state_;
-    if (out.fd < 0)
+    if (!out.open())
         return Error{io_error_text(out.path, std::make_error_code(std::errc::bad_file_descriptor))};
     while (!bytes.empty()) {
-        const auto piece = static_cast<unsigned>(std::min(bytes.size(), kLargestTransfer));
-        const int written = _write(out.fd, bytes.data(), piece);
-        if (written < 0) {
-            // The C runtime reports a pipe whose reader left as an invalid argument.
-            const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(out.fd));
-            out.reader_left =
-                (errno == EPIPE || errno == EINVAL) && GetFileType(handle) == FILE_TYPE_PIPE;
-            const Error error = out.failure();
+        const auto piece = static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer));
+        DWORD written = 0;
+        if (!WriteFile(out.handle, bytes.data(), piece, &written, nullptr)) {
+            const DWORD error = GetLastError();
+            // Windows and wine report a pipe whose reader left with different errors.
+            out.reader_left = (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
+                               error == ERROR_PIPE_NOT_CONNECTED) &&
+                              GetFileType(out.handle) == FILE_TYPE_PIPE;
+            const Error failure =
+                io_error(out.path, out.reader_left ? std::make_error_code(std::errc::broken_pipe)
+                                                   : system_error(error));
             out.discard();
-            return error;
+            return failure;
         }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
+        bytes = bytes.subspan(written);
     }
     return {};
 }
 
 Status OutputFile::commit() {
     State& out = *state_;
-    if (out.fd < 0)
+    if (!out.open())
         return Error{io_error_text(out.path, std::make_error_code(std::errc::bad_file_descriptor))};
     if (out.temporary.empty()) {
-        const int fd = std::exchange(out.fd, -1);
-        if (_close(fd) != 0) return out.failure();
+        const HANDLE handle = std::exchange(out.handle, INVALID_HANDLE_VALUE);
+        if (!CloseHandle(handle)) return last_error(out.path);
         return {};
     }
-    // The bytes reach the disk (_commit is FlushFileBuffers) before the name does, and the move
-    // returns only once it is on the disk too, so a crash leaves the old file or the whole new
-    // one. A plain rename would refuse an existing target.
-    if (_commit(out.fd) != 0 || _close(std::exchange(out.fd, -1)) != 0) {
-        const Error error = out.failure();
+    // The bytes reach the disk before the name does, and the move returns only once it is on
+    // the disk too, so a crash leaves the old file or the whole new one. A plain rename would
+    // refuse an existing target.
+    if (!FlushFileBuffers(out.handle) ||
+        !CloseHandle(std::exchange(out.handle, INVALID_HANDLE_VALUE))) {
+        const Error error = last_error(out.path);
         out.discard();
         return error;
     }
-    if (!MoveFileExW(to_wide(out.temporary).c_str(), to_wide(out.target).c_str(),
+    if (!MoveFileExW(out.temporary.c_str(), out.target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const Error error = io_error(out.path, system_error(GetLastError()));
+        const Error error = last_error(out.path);
         out.discard();
         return error;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The file layer on Windows: paths as the system spells them, Unicode names, devices, and the
 // replacement that leaves either the old file or the whole new one.
+#include <aclapi.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -44,6 +45,69 @@ std::string contents(const std::wstring& path) {
     bytes.resize(got);
     return bytes;
 }
+
+// The output probe beside this test program, started in a process group of its own with a
+// pipe each way; its standard error goes nowhere.
+struct Probe {
+    PROCESS_INFORMATION process{};
+    HANDLE to = INVALID_HANDLE_VALUE;
+    HANDLE from = INVALID_HANDLE_VALUE;
+
+    bool start(const std::wstring& arguments) {
+        wchar_t self[MAX_PATH];
+        const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring program(self, length);
+        program = program.substr(0, program.find_last_of(L"\\/") + 1) + L"output_probe.exe";
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE child_in = INVALID_HANDLE_VALUE;
+        HANDLE child_out = INVALID_HANDLE_VALUE;
+        if (!CreatePipe(&child_in, &to, &inherited, 0) ||
+            !CreatePipe(&from, &child_out, &inherited, 0))
+            return false;
+        SetHandleInformation(to, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(from, HANDLE_FLAG_INHERIT, 0);
+        const HANDLE nowhere = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited,
+                                           OPEN_EXISTING, 0, nullptr);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = child_in;
+        startup.hStdOutput = child_out;
+        startup.hStdError = nowhere;
+        std::wstring line = L"\"" + program + L"\" " + arguments;
+        const bool started =
+            CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                           CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process);
+        CloseHandle(child_in);
+        CloseHandle(child_out);
+        CloseHandle(nowhere);
+        return started;
+    }
+    // Whether the probe has begun its write.
+    bool ready() const {
+        char byte = 0;
+        DWORD got = 0;
+        return ReadFile(from, &byte, 1, &got, nullptr) && got == 1 && byte == 'r';
+    }
+    void go() const {
+        DWORD put = 0;
+        WriteFile(to, "g", 1, &put, nullptr);
+    }
+    // The probe's exit status once it has ended, or -1 when it runs on.
+    long long ended() {
+        DWORD status = 0;
+        if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0 ||
+            !GetExitCodeProcess(process.hProcess, &status)) {
+            TerminateProcess(process.hProcess, 99);
+            return -1;
+        }
+        return status;
+    }
+    ~Probe() {
+        for (HANDLE handle : {to, from, process.hProcess, process.hThread})
+            if (handle != INVALID_HANDLE_VALUE && handle != nullptr) CloseHandle(handle);
+    }
+};
 
 class FileIoWindows : public ::testing::Test {
   protected:
@@ -165,6 +229,116 @@ TEST_F(FileIoWindows, DevicesAreWrittenDirectly) {
     GetTempPathW(MAX_PATH, temp);
     SetCurrentDirectoryW(temp);
     EXPECT_EQ(entries(folder_), std::set<std::wstring>{});
+}
+
+// However a write is ended before its commit (Ctrl-C, Ctrl-Break, memory that runs out), the
+// folder holds the old file and nothing else, also where the temporary file's path is longer
+// than the system's old limit of 260 characters. Closing the console cannot be done from here;
+// wine sends no Ctrl-Break to a process group and ends a process on Ctrl-C with status 0.
+TEST_F(FileIoWindows, AnEndedWriteLeavesNothingBehind) {
+    constexpr DWORD kExhausted = 0xffff;
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
+    const struct {
+        const char* what;
+        DWORD event;  // kExhausted: the writer runs out of memory itself
+        DWORD status;
+    } cases[] = {
+        {"Ctrl-C", CTRL_C_EVENT, wine ? 0 : STATUS_CONTROL_C_EXIT},
+        {"Ctrl-Break", CTRL_BREAK_EVENT, STATUS_CONTROL_C_EXIT},
+        {"out of memory", kExhausted, 1},
+    };
+    const std::wstring deep = folder_ + L"\\" + std::wstring(200, L'd');
+    const std::wstring deeper = deep + L"\\" + std::wstring(200, L'e');
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(deeper.c_str(), nullptr));
+    ASSERT_GT(deeper.size(), 400u);
+    // The events reach the processes of a console, which this test and its probes must share:
+    // one of its own when it was started without a console window (under wine, whose console
+    // for a program with redirected output takes no events).
+    if (GetConsoleWindow() == nullptr) {
+        FreeConsole();
+        ASSERT_TRUE(AllocConsole());
+    }
+    for (const std::wstring& folder : {folder_, deeper}) {
+        const std::wstring target = folder + L"\\t\u00e9.wav";
+        const std::set<std::wstring> only_target =
+            folder == deeper
+                ? std::set<std::wstring>{L"t\u00e9.wav"}
+                : std::set<std::wstring>{L"t\u00e9.wav", deep.substr(folder_.size() + 1)};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (folder == deeper ? ", long path" : ""));
+            ASSERT_TRUE(write_whole_file(from_wide(target), as_bytes("old contents")).ok());
+            Probe probe;
+            ASSERT_TRUE(
+                probe.start((c.event == kExhausted ? L"exhaust \"" : L"\"") + target + L"\""));
+            ASSERT_TRUE(probe.ready());
+            // The temporary file is there while the write goes on.
+            EXPECT_EQ(entries(folder).size(), only_target.size() + 1);
+            if (c.event == kExhausted) {
+                probe.go();
+            } else if (!GenerateConsoleCtrlEvent(c.event, probe.process.dwProcessId)) {
+                ASSERT_TRUE(wine && c.event == CTRL_BREAK_EVENT) << GetLastError();
+                TerminateProcess(probe.process.hProcess, 99);
+                WaitForSingleObject(probe.process.hProcess, INFINITE);
+                for (const std::wstring& name : entries(folder))
+                    if (name.starts_with(L".chirpex-"))
+                        DeleteFileW((folder + L"\\" + name).c_str());
+                continue;
+            }
+            EXPECT_EQ(probe.ended(), c.status);
+            EXPECT_EQ(contents(target), "old contents");
+            EXPECT_EQ(entries(folder), only_target);
+        }
+        DeleteFileW(target.c_str());
+    }
+    RemoveDirectoryW(deeper.c_str());
+    RemoveDirectoryW(deep.c_str());
+}
+
+// A folder in which no new file may be made still lets a file in it that may be written be
+// written, in place. The folder is shut by its access list, which the system enforces and wine
+// does not.
+TEST_F(FileIoWindows, AFolderThatRefusesNewFilesIsWrittenInPlace) {
+    const std::wstring shut = wide(L"shut");
+    ASSERT_TRUE(CreateDirectoryW(shut.c_str(), nullptr));
+    const std::wstring target = shut + L"\\kept.wav";
+    ASSERT_TRUE(write_whole_file(from_wide(target), as_bytes("old contents")).ok());
+    // Everyone is refused new files and folders in it; the rest stays as the folder had it.
+    PACL old_list = nullptr;
+    PSECURITY_DESCRIPTOR old_descriptor = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(shut.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, &old_list, nullptr, &old_descriptor),
+              ERROR_SUCCESS);
+    wchar_t everyone[] = L"EVERYONE";
+    EXPLICIT_ACCESSW refusal{};
+    refusal.grfAccessPermissions = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY;
+    refusal.grfAccessMode = DENY_ACCESS;
+    refusal.grfInheritance = NO_INHERITANCE;
+    refusal.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+    refusal.Trustee.ptstrName = everyone;
+    PACL new_list = nullptr;
+    ASSERT_EQ(SetEntriesInAclW(1, &refusal, old_list, &new_list), ERROR_SUCCESS);
+    const DWORD set =
+        SetNamedSecurityInfoW(const_cast<wchar_t*>(shut.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION, nullptr, nullptr, new_list, nullptr);
+    const HANDLE trial = CreateFileW((shut + L"\\trial").c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const bool refused = trial == INVALID_HANDLE_VALUE;
+    if (!refused) CloseHandle(trial);
+    std::string written = "(not tried)";
+    if (set == ERROR_SUCCESS && refused) {
+        const Status status = write_whole_file(from_wide(target), as_bytes("new"));
+        written = status.ok() ? "" : status.error();
+    }
+    SetNamedSecurityInfoW(const_cast<wchar_t*>(shut.c_str()), SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION, nullptr, nullptr, old_list, nullptr);
+    LocalFree(new_list);
+    LocalFree(old_descriptor);
+    if (set != ERROR_SUCCESS || !refused)
+        GTEST_SKIP() << "the folder's access list does not refuse new files here";
+    EXPECT_EQ(written, "");
+    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(entries(shut), std::set<std::wstring>{L"kept.wav"});
 }
 
 }  // namespace
