@@ -23,19 +23,39 @@ namespace {
 // The most that one ReadFile or WriteFile moves.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 
-// The system's errors that the C runtime would report as an errno, worded as everywhere else
-// (and as on other systems); the rest in the system's own words.
+// The system's own text for one of its errors, in UTF-8 and in the form of the other systems'
+// texts: one line, no final full stop.
+class WindowsCategory : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "windows"; }
+    std::string message(int code) const override {
+        wchar_t text[512];
+        const DWORD length = FormatMessageW(
+            FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+            static_cast<DWORD>(code), 0, text, static_cast<DWORD>(std::size(text)), nullptr);
+        std::wstring_view words(text, length);
+        while (!words.empty() && (std::iswspace(words.back()) || words.back() == L'.'))
+            words.remove_suffix(1);
+        while (!words.empty() && std::iswspace(words.front())) words.remove_prefix(1);
+        if (words.empty()) return "error " + std::to_string(static_cast<DWORD>(code));
+        return from_wide(words);
+    }
+};
+
+const std::error_category& windows_category() {
+    static const WindowsCategory category;
+    return category;
+}
+
+// A system error. Those that mean exactly what a POSIX error means keep its text, which the
+// other systems print in the same case, so that a command fails alike everywhere; the rest are
+// in the system's own words, since the nearest POSIX text would say something else.
 std::error_code system_error(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-        case ERROR_BAD_NETPATH:
             return std::make_error_code(std::errc::no_such_file_or_directory);
         case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-        case ERROR_WRITE_PROTECT:
             return std::make_error_code(std::errc::permission_denied);
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
@@ -47,7 +67,7 @@ std::error_code system_error(DWORD error) {
         case ERROR_ALREADY_EXISTS:
             return std::make_error_code(std::errc::file_exists);
         default:
-            return {static_cast<int>(error), std::system_category()};
+            return {static_cast<int>(error), windows_category()};
     }
 }
 
@@ -81,21 +101,41 @@ bool is_folder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Names that are devices in every folder (NUL, CON, COM1, ...) and paths into the device
-// namespace (\\.\...): written directly, never replaced. Newer systems no longer take such a
-// name with an extension for the device, so one is an ordinary file here.
-bool is_device_path(const std::wstring& path) {
+std::wstring upper(std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
+    return text;
+}
+
+// What a path's last name says of devices.
+enum class DeviceName {
+    None,      // an ordinary file
+    Device,    // a device that is written directly: NUL, the console's own, \\.\...
+    Reserved,  // a name the system keeps for a device, which no one means as a file name
+};
+
+// The system takes CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9 (with the superscripts
+// 1, 2 and 3) for devices in every folder, also with an extension and blanks before it
+// (nul.wav, "aux .txt"). Only NUL on its own is written to, on purpose: into nothing. The
+// console's own names and paths into the device namespace (\\.\...) name a device outright.
+DeviceName device_name(const std::wstring& path) {
     if (path.size() >= 4 && is_separator(path[0]) && is_separator(path[1]) && path[2] == L'.' &&
         is_separator(path[3]))
-        return true;
-    std::wstring name = path.substr(name_start(path));
-    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
-    static constexpr const wchar_t* kDevices[] = {L"NUL", L"CON",    L"PRN",
-                                                  L"AUX", L"CONIN$", L"CONOUT$"};
-    for (const wchar_t* device : kDevices)
-        if (name == device) return true;
-    return name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT")) &&
-           name[3] >= L'1' && name[3] <= L'9';
+        return DeviceName::Device;
+    const std::wstring name = upper(path.substr(name_start(path)));
+    if (name == L"NUL" || name == L"CONIN$" || name == L"CONOUT$") return DeviceName::Device;
+    std::wstring base = name.substr(0, name.find_first_of(L".:"));
+    while (!base.empty() && base.back() == L' ') base.pop_back();
+    for (const wchar_t* reserved : {L"CON", L"PRN", L"AUX", L"NUL"})
+        if (base == reserved) return DeviceName::Reserved;
+    if (base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
+        ((base[3] >= L'0' && base[3] <= L'9') || base[3] == L'\u00b9' || base[3] == L'\u00b2' ||
+         base[3] == L'\u00b3'))
+        return DeviceName::Reserved;
+    return DeviceName::None;
+}
+
+Error reserved_error(const std::string& path) {
+    return Error{path + ": reserved for a device on Windows"};
 }
 
 // A symbolic link is replaced as the file it names, as elsewhere; the system resolves the
@@ -138,9 +178,12 @@ bool names_regular_file(const std::string& path) {
 
 Result<InputFile> InputFile::open(const std::string& path, bool regular_only) {
     const std::wstring wide = to_wide(path);
+    const DeviceName device = device_name(wide);
+    if (device == DeviceName::Reserved) return reserved_error(path);
     // A device or a pipe is refused before it is opened: opening one may wait for its writer.
-    if (regular_only && (is_device_path(wide) || (attributes_of(wide) != INVALID_FILE_ATTRIBUTES &&
-                                                  !names_regular_file(path))))
+    if (regular_only &&
+        (device == DeviceName::Device ||
+         (attributes_of(wide) != INVALID_FILE_ATTRIBUTES && !names_regular_file(path))))
         return Error{path + ": " + kNotRegularText};
     const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -329,10 +372,15 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
     State& out = *file.state_;
     out.path = path;
     const std::wstring wide = to_wide(path);
-    if (is_device_path(wide)) {
-        out.target = wide;
-        if (Status opened = out.in_place(OPEN_EXISTING); !opened) return Error{opened.error()};
-        return file;
+    switch (device_name(wide)) {
+        case DeviceName::Reserved:
+            return reserved_error(path);
+        case DeviceName::Device:
+            out.target = wide;
+            if (Status opened = out.in_place(OPEN_EXISTING); !opened) return Error{opened.error()};
+            return file;
+        case DeviceName::None:
+            break;
     }
     out.target = followed(wide);
     const DWORD attributes = attributes_of(out.target);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +45,16 @@ std::string contents(const std::wstring& path) {
     CloseHandle(file);
     bytes.resize(got);
     return bytes;
+}
+
+// The system's own words for one of its errors, as the layer is to report them: one line, no
+// final full stop.
+std::string system_words(DWORD error) {
+    wchar_t text[512];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, text, 512, nullptr);
+    while (length > 0 && (std::iswspace(text[length - 1]) || text[length - 1] == L'.')) --length;
+    return from_wide(std::wstring_view(text, length));
 }
 
 // The output probe beside this test program, started in a process group of its own with a
@@ -339,6 +350,56 @@ TEST_F(FileIoWindows, AFolderThatRefusesNewFilesIsWrittenInPlace) {
     EXPECT_EQ(written, "");
     EXPECT_EQ(contents(target), "new");
     EXPECT_EQ(entries(shut), std::set<std::wstring>{L"kept.wav"});
+}
+
+// Names that the system keeps for devices, in any case and with any extension, are refused
+// for reading and writing rather than handed to a device; their look-alikes are files.
+TEST_F(FileIoWindows, NamesKeptForDevicesAreRefused) {
+    const struct {
+        std::wstring name;
+        bool reserved;
+    } cases[] = {
+        {L"nul.wav", true},    {L"NUL.tar.gz", true}, {L"aux.wav", true},
+        {L"CON", true},        {L"con.txt", true},    {L"Prn", true},
+        {L"com1", true},       {L"LPT9.wav", true},   {L"com\u00b2.wav", true},
+        {L"nul .wav", true},   {L"nul_.wav", false},  {L"console.wav", false},
+        {L"com10.wav", false}, {L"lpt.wav", false},   {L"auxiliary.wav", false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = utf8(c.name);
+        SCOPED_TRACE(path);
+        const Status written = write_whole_file(path, as_bytes("new"));
+        const Result<ByteList> read = read_whole_file(path);
+        if (c.reserved) {
+            const std::string refusal = path + ": reserved for a device on Windows";
+            EXPECT_EQ(written.ok() ? "" : written.error(), refusal);
+            EXPECT_EQ(read.ok() ? "" : read.error(), refusal);
+            EXPECT_EQ(entries(folder_), std::set<std::wstring>{});
+        } else {
+            EXPECT_TRUE(written.ok()) << written.error();
+            EXPECT_TRUE(read.ok());
+            EXPECT_EQ(entries(folder_), std::set<std::wstring>{c.name});
+            DeleteFileW(wide(c.name).c_str());
+        }
+    }
+}
+
+// An error of the system's that no POSIX error means is reported in the system's own words,
+// not as the nearest POSIX text.
+TEST_F(FileIoWindows, SystemErrorsAreInTheSystemsOwnWords) {
+    const std::wstring name = L"what?.wav";
+    const HANDLE trial = CreateFileW(wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_EQ(trial, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+    const std::string path = utf8(name);
+    const std::string expected = path + ": " + system_words(ERROR_INVALID_NAME);
+    ASSERT_NE(expected, path + ": No such file or directory");
+    const Status written = write_whole_file(path, as_bytes("new"));
+    EXPECT_EQ(written.ok() ? "" : written.error(), expected);
+    const Result<ByteList> read = read_whole_file(path);
+    EXPECT_EQ(read.ok() ? "" : read.error(), expected);
+    EXPECT_EQ(entries(folder_), std::set<std::wstring>{});
 }
 
 }  // namespace
