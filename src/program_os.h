@@ -3,6 +3,7 @@
 // needs; each platform has its own implementation file.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ void show_window_failure(std::string_view text);
 
 // The variable's value as UTF-8, when it is set (an empty value counts as set).
 std::optional<std::string> environment_variable(const char* name);
+
+// The running program's own file, as the system knows it (on Linux through /proc/self/exe); the
+// system's reason when it cannot say.
+Result<std::filesystem::path> own_program_path();
 
 // The address of `symbol` in the module file `module_name`, loaded on first use from beside the
 // running program or, in an installed tree, from ../lib/chirpex/ next to the program's folder;

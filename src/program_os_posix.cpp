@@ -22,10 +22,10 @@ std::optional<std::string> environment_variable(const char* name) {
 }
 
 Result<void*> load_beside_program(const std::string& module_name, const char* symbol) {
+    const Result<std::filesystem::path> program = own_program_path();
+    if (!program) return Error{"cannot find the program's own folder: " + program.error()};
+    const std::filesystem::path folder = program->parent_path();
     std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return Error{"cannot find the program's own folder: " + error.message()};
-    const std::filesystem::path folder = program.parent_path();
     // The build tree keeps the module beside the program; an installed tree keeps it with the
     // program's other private files. A path with a slash is never looked up on the search path.
     std::filesystem::path path = folder / module_name;

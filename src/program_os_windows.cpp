@@ -8,6 +8,8 @@
 #include <io.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "codec/wide_text.h"
 #include "program_os.h"
@@ -48,13 +50,25 @@ std::optional<std::string> environment_variable(const char* name) {
     }
 }
 
+Result<std::filesystem::path> own_program_path() {
+    std::wstring program(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+        if (length == 0) return Error{"the system gives no path"};
+        // A path that fills the room may have been cut short: try again with more.
+        if (length < program.size()) {
+            program.resize(length);
+            return std::filesystem::path(program);
+        }
+        program.resize(program.size() * 2);
+    }
+}
+
 Result<void*> load_beside_program(const std::string& module_name, const char* symbol) {
-    wchar_t program[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
-    if (length == 0 || length == MAX_PATH) return Error{"cannot find the program's own folder"};
-    std::wstring path(program, length);
-    path.erase(path.find_last_of(L"\\/") + 1);
-    path.append(to_wide(module_name));
+    const Result<std::filesystem::path> program = own_program_path();
+    if (!program) return Error{"cannot find the program's own folder"};
+    const std::filesystem::path path = program->parent_path() / to_wide(module_name);
     const HMODULE module = LoadLibraryW(path.c_str());
     if (module == nullptr) return Error{"cannot load " + module_name};
     void* address = reinterpret_cast<void*>(GetProcAddress(module, symbol));

@@ -41,8 +41,11 @@ void* allocate_large(std::size_t bytes) {
     const std::uintptr_t end = aligned + length;
     if (start + reserved > end) munmap(reinterpret_cast<void*>(end), start + reserved - end);
     auto* block = reinterpret_cast<void*>(aligned);
-    // Only advice: without huge pages the block still works, faulted in small pages.
+#ifdef MADV_HUGEPAGE
+    // Only advice: without huge pages the block still works, faulted in small pages. A system
+    // without the advice places the block all the same.
     madvise(block, length, MADV_HUGEPAGE);
+#endif
     return block;
 }
 

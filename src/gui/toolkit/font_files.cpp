@@ -9,14 +9,17 @@
 #error "the build passes CHIRPEX_FONT_SANS and CHIRPEX_FONT_MONO, the paths of the font files"
 #endif
 
-// The section the font files go into, and the way back to the code's. COFF calls read-only data
-// .rdata and has no .previous to return to the section before.
-#if defined(_WIN32)
+// The section the font files go into, and the way back to the code's, as the object format
+// that the compiler makes names them. COFF calls read-only data .rdata and has no .previous to
+// return to the section before. Another format needs its own names here.
+#if defined(__ELF__)
+#define CHIRPEX_FONT_SECTION ".section .rodata\n"
+#define CHIRPEX_FONT_SECTION_END ".previous\n"
+#elif defined(_WIN32)
 #define CHIRPEX_FONT_SECTION ".section .rdata,\"dr\"\n"
 #define CHIRPEX_FONT_SECTION_END ".text\n"
 #else
-#define CHIRPEX_FONT_SECTION ".section .rodata\n"
-#define CHIRPEX_FONT_SECTION_END ".previous\n"
+#error "no section for the built-in fonts in this object format"
 #endif
 
 // The font files go into the object as they are; the build names them.
