@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/file_io.h"
@@ -306,50 +308,172 @@ TEST_F(FileIoWindows, AnEndedWriteLeavesNothingBehind) {
     RemoveDirectoryW(deep.c_str());
 }
 
-// A folder in which no new file may be made still lets a file in it that may be written be
-// written, in place. The folder is shut by its access list, which the system enforces and wine
-// does not.
-TEST_F(FileIoWindows, AFolderThatRefusesNewFilesIsWrittenInPlace) {
-    const std::wstring shut = wide(L"shut");
-    ASSERT_TRUE(CreateDirectoryW(shut.c_str(), nullptr));
-    const std::wstring target = shut + L"\\kept.wav";
-    ASSERT_TRUE(write_whole_file(from_wide(target), as_bytes("old contents")).ok());
-    // Everyone is refused new files and folders in it; the rest stays as the folder had it.
+// Whether a new file can be made in the folder now.
+bool takes_new_files(const std::wstring& folder) {
+    const HANDLE trial = CreateFileW((folder + L"\\trial").c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (trial == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(trial);
+    return true;
+}
+
+// Whether the condition comes true within a few seconds: a Unix program started from wine may
+// still be running when wine says it has ended.
+bool settles(const std::function<bool()>& condition) {
+    for (int tries = 0; tries < 100; ++tries) {
+        if (condition()) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+bool under_wine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Under wine, runs a program of the Unix system beneath it, which sees the folder by its Unix
+// path: a test can so shut a folder as no Windows call can under wine. False when it cannot.
+bool run_unix(const wchar_t* program, const std::wstring& arguments, const std::wstring& folder) {
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    // Through a function type of no arguments, which any function pointer may be cast to.
+    const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unix_name == nullptr) return false;
+    char* path = unix_name(folder.c_str());
+    if (path == nullptr) return false;
+    std::wstring line = std::wstring(L"Z:\\usr\\bin\\") + program;
+    line = line + L" " + arguments + L" " + to_wide(path);
+    HeapFree(GetProcessHeap(), 0, path);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW((std::wstring(L"Z:\\usr\\bin\\") + program).c_str(), line.data(), nullptr,
+                        nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    WaitForSingleObject(process.hProcess, 20000);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return true;
+}
+
+// Where no new file can be made beside the target, the write fails with the system's reason
+// and keeps the old file, except where the folder refuses new names by its permissions: a
+// file there that may be written is written in place. On Windows the folder is shut by its
+// access list; wine enforces none, so there the Unix system beneath shuts it (an immutable
+// folder, a file system without a free inode), which needs root.
+TEST_F(FileIoWindows, ANewFileThatCannotBeMadeFailsTheWriteUnlessTheFolderRefusesIt) {
+    const std::string old_contents = "old contents";
+    const auto make_target = [&](const std::wstring& folder) {
+        return write_whole_file(from_wide(folder + L"\\kept.wav"), as_bytes(old_contents)).ok();
+    };
+    // The folder's access list before it was shut, to be put back.
     PACL old_list = nullptr;
     PSECURITY_DESCRIPTOR old_descriptor = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoW(shut.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                    nullptr, nullptr, &old_list, nullptr, &old_descriptor),
-              ERROR_SUCCESS);
-    wchar_t everyone[] = L"EVERYONE";
-    EXPLICIT_ACCESSW refusal{};
-    refusal.grfAccessPermissions = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY;
-    refusal.grfAccessMode = DENY_ACCESS;
-    refusal.grfInheritance = NO_INHERITANCE;
-    refusal.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
-    refusal.Trustee.ptstrName = everyone;
-    PACL new_list = nullptr;
-    ASSERT_EQ(SetEntriesInAclW(1, &refusal, old_list, &new_list), ERROR_SUCCESS);
-    const DWORD set =
-        SetNamedSecurityInfoW(const_cast<wchar_t*>(shut.c_str()), SE_FILE_OBJECT,
+    const auto refuse_by_access_list = [&](const std::wstring& folder) {
+        if (!make_target(folder) ||
+            GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, &old_list, nullptr,
+                                  &old_descriptor) != ERROR_SUCCESS)
+            return;
+        wchar_t everyone[] = L"EVERYONE";
+        EXPLICIT_ACCESSW refusal{};
+        refusal.grfAccessPermissions = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY;
+        refusal.grfAccessMode = DENY_ACCESS;
+        refusal.grfInheritance = NO_INHERITANCE;
+        refusal.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+        refusal.Trustee.ptstrName = everyone;
+        PACL new_list = nullptr;
+        if (SetEntriesInAclW(1, &refusal, old_list, &new_list) != ERROR_SUCCESS) return;
+        SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
                               DACL_SECURITY_INFORMATION, nullptr, nullptr, new_list, nullptr);
-    const HANDLE trial = CreateFileW((shut + L"\\trial").c_str(), GENERIC_WRITE, 0, nullptr,
-                                     CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    const bool refused = trial == INVALID_HANDLE_VALUE;
-    if (!refused) CloseHandle(trial);
-    std::string written = "(not tried)";
-    if (set == ERROR_SUCCESS && refused) {
-        const Status status = write_whole_file(from_wide(target), as_bytes("new"));
-        written = status.ok() ? "" : status.error();
+        LocalFree(new_list);
+    };
+    const auto open_access_list = [&](const std::wstring& folder) {
+        if (old_descriptor == nullptr) return;
+        SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION, nullptr, nullptr, old_list, nullptr);
+        LocalFree(std::exchange(old_descriptor, nullptr));
+    };
+    const auto refusing = [](const std::wstring& folder) {
+        return [folder] { return !takes_new_files(folder); };
+    };
+    const auto taking = [](const std::wstring& folder) {
+        return [folder] { return takes_new_files(folder); };
+    };
+    // A file that the mount hides while it is there.
+    const auto marker = [](const std::wstring& folder) { return folder + L"\\under"; };
+    const auto marked = [&](const std::wstring& folder, bool shown) {
+        return [&marker, folder, shown] {
+            return (GetFileAttributesW(marker(folder).c_str()) != INVALID_FILE_ATTRIBUTES) == shown;
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<bool(const std::wstring&)> shut;  // true: kept.wav holds old_contents
+        std::function<void(const std::wstring&)> open;  // in a folder that cannot be shut too
+        std::string reason;                             // empty: written in place
+    } cases[] = {
+        {"access list refuses new files",
+         [&](const std::wstring& folder) {
+             refuse_by_access_list(folder);
+             return !takes_new_files(folder);
+         },
+         open_access_list, ""},
+        {"immutable folder",
+         [&](const std::wstring& folder) {
+             return make_target(folder) && under_wine() && run_unix(L"chattr", L"+i", folder) &&
+                    settles(refusing(folder));
+         },
+         [&](const std::wstring& folder) {
+             if (!takes_new_files(folder) && run_unix(L"chattr", L"-i", folder))
+                 settles(taking(folder));
+         },
+         ""},
+        {"no free inode",
+         [&](const std::wstring& folder) {
+             if (!under_wine() || !write_whole_file(from_wide(marker(folder)), {}).ok() ||
+                 !run_unix(L"mount", L"-t tmpfs -o size=1m,nr_inodes=2 tmpfs", folder) ||
+                 !settles(marked(folder, false)))
+                 return false;
+             return make_target(folder) && !takes_new_files(folder);
+         },
+         [&](const std::wstring& folder) {
+             if (!marked(folder, false)()) return;
+             DeleteFileW((folder + L"\\kept.wav").c_str());
+             if (run_unix(L"umount", L"", folder)) settles(marked(folder, true));
+         },
+         ": No space left on device"},
+    };
+    int tried = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring folder = wide(L"shut");
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        const std::wstring target = folder + L"\\kept.wav";
+        const bool shut = c.shut(folder) && contents(target) == old_contents;
+        std::string error = "(not tried)";
+        if (shut) {
+            const Status written = write_whole_file(from_wide(target), as_bytes("new"));
+            error = written.ok() ? "" : written.error();
+        }
+        const std::string after = contents(target);
+        std::set<std::wstring> left = entries(folder);
+        c.open(folder);
+        DeleteFileW(target.c_str());
+        DeleteFileW(marker(folder).c_str());
+        ASSERT_TRUE(RemoveDirectoryW(folder.c_str())) << from_wide(folder);
+        if (!shut) continue;  // not here: see the test's note
+        ++tried;
+        if (c.reason.empty()) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(after, "new");
+        } else {
+            EXPECT_EQ(error, from_wide(target) + c.reason);
+            EXPECT_EQ(after, old_contents);
+        }
+        EXPECT_EQ(left, std::set<std::wstring>{L"kept.wav"});
     }
-    SetNamedSecurityInfoW(const_cast<wchar_t*>(shut.c_str()), SE_FILE_OBJECT,
-                          DACL_SECURITY_INFORMATION, nullptr, nullptr, old_list, nullptr);
-    LocalFree(new_list);
-    LocalFree(old_descriptor);
-    if (set != ERROR_SUCCESS || !refused)
-        GTEST_SKIP() << "the folder's access list does not refuse new files here";
-    EXPECT_EQ(written, "");
-    EXPECT_EQ(contents(target), "new");
-    EXPECT_EQ(entries(shut), std::set<std::wstring>{L"kept.wav"});
+    if (tried == 0) GTEST_SKIP() << "no folder could be shut here";
 }
 
 // Names that the system keeps for devices, in any case and with any extension, are refused
