@@ -59,6 +59,10 @@ std::string system_words(DWORD error) {
     return from_wide(std::wstring_view(text, length));
 }
 
+bool under_wine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 // The output probe beside this test program, started in a process group of its own with a
 // pipe each way; its standard error goes nowhere.
 struct Probe {
@@ -246,11 +250,12 @@ TEST_F(FileIoWindows, DevicesAreWrittenDirectly) {
 
 // However a write is ended before its commit (Ctrl-C, Ctrl-Break, memory that runs out), the
 // folder holds the old file and nothing else, also where the temporary file's path is longer
-// than the system's old limit of 260 characters. Closing the console cannot be done from here;
-// wine sends no Ctrl-Break to a process group and ends a process on Ctrl-C with status 0.
+// than the system's old limit of 260 characters. Each system sends what it can to one process
+// group: Windows Ctrl-Break only (its Ctrl-C goes to whole consoles), wine Ctrl-C only, which
+// ends a process there with status 0. Closing the console cannot be done from here.
 TEST_F(FileIoWindows, AnEndedWriteLeavesNothingBehind) {
     constexpr DWORD kExhausted = 0xffff;
-    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
+    const bool wine = under_wine();
     const struct {
         const char* what;
         DWORD event;  // kExhausted: the writer runs out of memory itself
@@ -280,6 +285,7 @@ TEST_F(FileIoWindows, AnEndedWriteLeavesNothingBehind) {
                 : std::set<std::wstring>{L"t\u00e9.wav", deep.substr(folder_.size() + 1)};
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (folder == deeper ? ", long path" : ""));
+            if (c.event == CTRL_C_EVENT && !wine) continue;
             ASSERT_TRUE(write_whole_file(from_wide(target), as_bytes("old contents")).ok());
             Probe probe;
             ASSERT_TRUE(
@@ -325,10 +331,6 @@ bool settles(const std::function<bool()>& condition) {
         Sleep(50);
     }
     return false;
-}
-
-bool under_wine() {
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 // Under wine, runs a program of the Unix system beneath it, which sees the folder by its Unix
