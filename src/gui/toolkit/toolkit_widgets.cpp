@@ -17,6 +17,10 @@
 
 namespace chirpex::ui {
 
+// A character beyond the 16-bit range would reach the editors as U+FFFD and be lost from the
+// user's text.
+static_assert(sizeof(ImWchar) == 4, "the GUI library must be built with 32-bit characters");
+
 namespace {
 
 const Visuals& look(const Ui& ui) {
@@ -89,8 +93,7 @@ WrappedText wrap_for(const WrapEdit& edit, std::string_view text) {
     // The library's editor measures a line as the sum of its characters' advances.
     return wrap_text(text, edit.width, [&edit](char32_t c) {
         if (c == U'\r') return 0.0F;
-        const auto glyph = static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD);
-        return edit.font->GetCharAdvance(glyph) * edit.scale;
+        return edit.font->GetCharAdvance(static_cast<ImWchar>(c)) * edit.scale;
     });
 }
 

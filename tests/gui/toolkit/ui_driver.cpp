@@ -377,6 +377,12 @@ void UiDriver::press_key(int imgui_key, bool ctrl, bool shift) {
     frame();
 }
 
+void UiDriver::paste(std::string_view text) {
+    ImGui::SetCurrentContext(imgui_);
+    ImGui::SetClipboardText(std::string(text).c_str());
+    press_key(ImGuiKey_V, true);
+}
+
 void UiDriver::replace_text(const ui::WidgetRecord& widget, std::string_view text, bool enter) {
     click(widget);
     press_key(ImGuiKey_A, true);

@@ -95,6 +95,8 @@ class UiDriver {
     void type_value(const ui::WidgetRecord& widget, std::string_view number);
     // Presses on the widget's centre, moves the pointer by `dx` points in steps, releases.
     void drag(const ui::WidgetRecord& widget, float dx);
+    // Puts `text` on the clipboard and pastes it into the widget that has the focus.
+    void paste(std::string_view text);
     // Presses and releases a key (a library key code, e.g. ImGuiKey_Enter) with modifiers.
     void press_key(int imgui_key, bool ctrl = false, bool shift = false);
 
