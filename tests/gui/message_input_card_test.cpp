@@ -321,6 +321,23 @@ TEST_F(MessageInputCard, EveryTypedOrPastedCharacterReachesTheMessageAsItsUtf8By
     }
 }
 
+// In a window of its smallest size, a word longer than the editor's line is broken by the layout;
+// the cursor still steps over one character of the text per key, across the break too.
+TEST_F(MessageInputCard, TheCursorStepsOneCharacterAtATimeAcrossAWrappedWord) {
+    driver.set_display_size({900, 600});
+    driver.frame(2);
+    std::string word;
+    for (int i = 0; i < 15; ++i) word += "abcdefghij";
+    driver.type_into(driver.get(kTextHint, ui::WidgetKind::TextEdit), word);
+    ASSERT_EQ(state.text, word);
+    const std::string shown = driver.get(kTextHint, ui::WidgetKind::TextEdit).shown;
+    ASSERT_NE(shown.find('\n'), std::string::npos) << "the word is not broken: " << shown;
+    driver.press(test::Key::End, true);
+    for (int i = 0; i < 100; ++i) driver.press(test::Key::Left);
+    driver.type("#");
+    EXPECT_EQ(state.text, word.substr(0, 50) + "#" + word.substr(50));
+}
+
 TEST_F(MessageInputCard, PathsThatAreNotUtf8AreShownWithReplacementCharacters) {
     driver.click("file", ui::WidgetKind::Selectable);
     answer = file_with("bad\xFFname", "xy");
