@@ -171,6 +171,14 @@ std::size_t text_position(const WrappedText& w, std::size_t shown) {
     return shown - inserted_before(w, shown);
 }
 
+std::size_t cursor_step(const WrappedText& w, std::size_t before, std::size_t after) {
+    before = std::min(before, w.shown.size());
+    after = std::min(after, w.shown.size());
+    if (after == before || text_position(w, after) != text_position(w, before)) return after;
+    if (after < before) return previous_character(w.shown, after);
+    return after < w.shown.size() ? after + decode_at(w.shown, after).second : after;
+}
+
 std::size_t shown_position(const WrappedText& w, std::size_t text) {
     std::size_t shown = text;
     for (const LayoutBreak& b : w.breaks) {

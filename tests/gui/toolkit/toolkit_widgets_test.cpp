@@ -282,13 +282,14 @@ TEST(TextEditMultiline, KeysAtTheLayoutsBreaksActOnTheTextAsWithoutThem) {
              keys.insert(keys.end(), 90, right);
              return keys;
          }()},
-        // The last lines are words; each break of theirs is a blank of the text.
+        // The last lines are words; each break of theirs is a blank of the text. (Up from the very
+        // end of a text goes to the start of its last line, in the library's editor as it is.)
         {"left from the start of a line after a blank", {end, line_start, left}},
-        {"right from the end of a line before a blank", {end, up, line_end, right}},
+        {"right from the end of a line before a blank", {end, line_start, up, line_end, right}},
         {"shift left over a blank", {end, line_start, shift_left}},
-        {"shift right over a blank", {end, up, line_end, shift_right}},
+        {"shift right over a blank", {end, line_start, up, line_end, shift_right}},
         {"backspace after a blank", {end, line_start, backspace}},
-        {"delete before a blank", {end, up, line_end, del}},
+        {"delete before a blank", {end, line_start, up, line_end, del}},
         {"home and end around a blank", {end, line_start, left, line_start, line_end}},
         {"up and down over a blank", {end, line_start, up, down}},
     };
