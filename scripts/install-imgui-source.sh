@@ -30,8 +30,8 @@ work="$(mktemp -d "$dest/.unpack-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 (
   cd "$work"
-  apt-get source --download-only -qq "imgui=$version" 2>/dev/null
-  dpkg-source -x ./*.dsc unpacked >/dev/null 2>&1
+  apt-get source --download-only -qq "imgui=$version"
+  dpkg-source -x ./*.dsc unpacked >/dev/null
 )
 rm -rf "$dest/imgui" "$dest/.chirpex-stamp"
 mv "$work/unpacked" "$dest/imgui"
