@@ -126,10 +126,19 @@ int wrap_callback(ImGuiInputTextCallbackData* data) {
     // Set when the text changed: the cursor's place in the new text.
     std::optional<std::size_t> text_cursor;
     if (editor.history_text != *edit.text) editor.history = {};
+    const bool word_key = io.KeyCtrl && !io.KeyAlt && !io.KeySuper;
+    const std::size_t before = text_position(held, editor.cursor);
     if (buffer != held.shown) {
         const bool forward = pressed(ImGuiKey_Delete);
         Unwrapped result = unwrap_edit(held, buffer, cursor, forward);
-        record_edit(editor.history, {*edit.text, text_position(held, editor.cursor)});
+        if (word_key && pressed(ImGuiKey_Backspace) && !editor.selection) {
+            // The library removed the word back to where it thinks the word starts, which may be
+            // a break of the layout inside it.
+            result.cursor = word_start(*edit.text, before, false);
+            result.text = *edit.text;
+            result.text.erase(result.cursor, before - result.cursor);
+        }
+        record_edit(editor.history, {*edit.text, before});
         *edit.text = std::move(result.text);
         text_cursor = result.cursor;
     } else if (undo || redo) {
@@ -140,13 +149,17 @@ int wrap_callback(ImGuiInputTextCallbackData* data) {
             *edit.text = std::move(point->text);
             text_cursor = point->cursor;
         }
-    } else if ((pressed(ImGuiKey_LeftArrow) || pressed(ImGuiKey_RightArrow)) && !io.KeyCtrl &&
+    } else if ((pressed(ImGuiKey_LeftArrow) || pressed(ImGuiKey_RightArrow)) &&
                !(editor.selection && !io.KeyShift)) {
-        // (Without Shift, a key that ends a selection puts the cursor at one of its ends.)
-        const std::size_t stepped = cursor_step(held, editor.cursor, cursor);
-        if (selection_end == cursor) selection_end = stepped;
-        if (selection_start == cursor) selection_start = stepped;
-        cursor = stepped;
+        // (Without Shift, a key that ends a selection puts the cursor at one of its ends.) A word
+        // move goes by the words of the text, which the layout's breaks do not end.
+        const std::size_t moved =
+            word_key
+                ? shown_position(held, word_start(*edit.text, before, pressed(ImGuiKey_RightArrow)))
+                : cursor_step(held, editor.cursor, cursor);
+        if (selection_end == cursor) selection_end = moved;
+        if (selection_start == cursor) selection_start = moved;
+        cursor = moved;
     }
     if (editor.history_text != *edit.text) editor.history_text = *edit.text;
 

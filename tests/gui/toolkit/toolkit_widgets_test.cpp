@@ -173,6 +173,19 @@ struct FieldModel {
         text.erase(from, std::max(cursor, anchor) - from);
         cursor = anchor = from;
     }
+    // Word moves go to the start of a word: a character after a blank (the only separator in
+    // these texts) or the text's ends.
+    bool starts_word(std::size_t at) const {
+        return at == 0 || at == text.size() || (text[at - 1] == ' ' && text[at] != ' ');
+    }
+    std::size_t word_start(bool forward) const {
+        std::size_t at = cursor;
+        if (forward ? at == text.size() : at == 0) return at;
+        do {
+            at = forward ? at + 1 : at - 1;
+        } while (!starts_word(at));
+        return at;
+    }
     void press(Key key, bool ctrl, bool shift) {
         const bool selection = cursor != anchor;
         const bool vertical = key == Key::Up || key == Key::Down;
@@ -182,6 +195,8 @@ struct FieldModel {
             case Key::Right:
                 if (selection && !shift) {
                     cursor = key == Key::Left ? std::min(cursor, anchor) : std::max(cursor, anchor);
+                } else if (ctrl) {
+                    cursor = word_start(key == Key::Right);
                 } else if (key == Key::Left && cursor > 0) {
                     --cursor;
                 } else if (key == Key::Right && cursor < text.size()) {
@@ -209,6 +224,10 @@ struct FieldModel {
             case Key::Delete:
                 if (selection) {
                     erase_selection();
+                } else if (key == Key::Backspace && ctrl) {
+                    const std::size_t from = word_start(false);
+                    text.erase(from, cursor - from);
+                    cursor = from;
                 } else if (key == Key::Backspace && cursor > 0) {
                     text.erase(--cursor, 1);
                 } else if (key == Key::Delete && cursor < text.size()) {
@@ -246,6 +265,9 @@ TEST(TextEditMultiline, KeysAtTheLayoutsBreaksActOnTheTextAsWithoutThem) {
         shift_right{Key::Right, false, true};
     const Press line_start{Key::Home}, line_end{Key::End}, up{Key::Up}, down{Key::Down};
     const Press backspace{Key::Backspace}, del{Key::Delete};
+    const Press word_left{Key::Left, true}, word_right{Key::Right, true},
+        shift_word_left{Key::Left, true, true}, shift_word_right{Key::Right, true, true},
+        word_backspace{Key::Backspace, true};
     struct Case {
         const char* name;
         std::vector<Press> keys;
@@ -282,6 +304,18 @@ TEST(TextEditMultiline, KeysAtTheLayoutsBreaksActOnTheTextAsWithoutThem) {
              keys.insert(keys.end(), 90, right);
              return keys;
          }()},
+        // A word move goes over the whole broken word, not to the layout's break in it.
+        {"word right over a broken word", {home, word_right}},
+        {"word right from its second line", {home, down, right, word_right}},
+        {"word left from after the word", {home, down, down, line_start, word_right, word_left}},
+        {"word left from its second line", {home, down, right, word_left}},
+        {"word left at the break", {home, down, line_start, word_left}},
+        {"shift word right selects the broken word", {home, shift_word_right}},
+        {"shift word left from after it",
+         {home, down, down, line_end, shift_word_left, shift_word_left}},
+        {"word backspace in a broken word", {home, down, right, word_backspace}},
+        {"word backspace at the break", {home, line_end, word_backspace}},
+        {"word moves over blanks", {end, word_left, word_left, word_left, word_right}},
         // The last lines are words; each break of theirs is a blank of the text. (Up from the very
         // end of a text goes to the start of its last line, in the library's editor as it is.)
         {"left from the start of a line after a blank", {end, line_start, left}},
