@@ -375,8 +375,8 @@ TEST(TextEditMultiline, UndoAndRedoStepThroughTheEditsAsTheLayoutChanges) {
     std::vector<std::string> states{""};
     d.type_into(d.get("", WidgetKind::TextEdit), "abcdefghijklmnopqrstuvwxyz");
     states.push_back(text);
-    for (const char* piece : {"0123456789ABCDEF", "GHIJ", " klm nop", " qrstuvw xyz"}) {
-        d.type(piece);
+    for (const char* more : {"0123456789ABCDEF", "GHIJ", " klm nop", " qrstuvw xyz"}) {
+        d.type(more);
         states.push_back(text);
     }
     d.press(Key::Home, true);
