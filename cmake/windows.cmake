@@ -14,18 +14,25 @@ if(CHIRPEX_WINDOW)
     "DejaVu Sans Mono, built into the window")
 
   # ImGui as scripts/install-windows-deps.sh built it: one static library with its SDL2 and
-  # OpenGL 3 back ends and FreeType as its rasteriser, headers in one folder. The sources name
-  # the back ends' headers by the folder the Linux package keeps them in.
+  # OpenGL 3 back ends and FreeType as its rasteriser, 32-bit characters, headers in one folder.
+  # The sources name the back ends' headers by the folder the Linux source keeps them in.
+  # A library of 16-bit characters under headers of 32-bit ones would corrupt every text.
+  file(STRINGS ${CHIRPEX_WINDOWS_PREFIX}/include/imgui/imconfig.h _chirpex_imgui_wide
+    REGEX "^#define IMGUI_USE_WCHAR32")
+  if(NOT _chirpex_imgui_wide)
+    message(FATAL_ERROR "${CHIRPEX_WINDOWS_PREFIX} holds an ImGui of 16-bit characters: run "
+      "scripts/install-windows-deps.sh again")
+  endif()
   set(_chirpex_imgui_shim ${CMAKE_BINARY_DIR}/imgui-include)
   foreach(header imgui_impl_sdl.h imgui_impl_opengl3.h)
     file(CONFIGURE OUTPUT ${_chirpex_imgui_shim}/backends/${header}
       CONTENT "#include <${header}>\n" @ONLY)
   endforeach()
-  add_library(PkgConfig::IMGUI STATIC IMPORTED)
-  set_target_properties(PkgConfig::IMGUI PROPERTIES
+  add_library(chirpex_imgui STATIC IMPORTED)
+  set_target_properties(chirpex_imgui PROPERTIES
     IMPORTED_LOCATION ${CHIRPEX_WINDOWS_PREFIX}/lib/libimgui.a
     INTERFACE_INCLUDE_DIRECTORIES "${CHIRPEX_WINDOWS_PREFIX}/include/imgui;${_chirpex_imgui_shim}"
-    INTERFACE_COMPILE_DEFINITIONS IMGUI_ENABLE_FREETYPE
+    INTERFACE_COMPILE_DEFINITIONS "IMGUI_ENABLE_FREETYPE;IMGUI_USE_WCHAR32"
     INTERFACE_LINK_LIBRARIES "PkgConfig::FREETYPE;SDL2::SDL2;OpenGL::GL;imm32")
 endif()
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages that the build, the tests, the benchmarks and the fuzzers use,
-# or those named as arguments (scripts/install-deps.sh PACKAGE...). Quick when everything is
-# present already.
+# or those named as arguments (scripts/install-deps.sh PACKAGE...), and without arguments Debian's
+# source of Dear ImGui, which the build compiles itself. Quick when everything is present already.
 set -euo pipefail
 
 packages=(
@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   sox python3
   linux-perf hyperfine
-  libimgui-dev libsdl2-dev libgtk-3-dev libfreetype-dev fonts-dejavu-core
+  libstb-dev libsdl2-dev libgtk-3-dev libfreetype-dev fonts-dejavu-core
   xvfb xauth x11-utils xdotool imagemagick libgl1-mesa-dri libegl1
   librsvg2-bin dpkg-dev lintian desktop-file-utils man-db
 )
@@ -32,3 +32,5 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+((${#@})) || "$(dirname "${BASH_SOURCE[0]}")/install-imgui-source.sh"

@@ -24,15 +24,7 @@ export DEBIAN_FRONTEND=noninteractive
   dpkg-dev autoconf automake libtool m4 texinfo zip
 
 # Source entries for the archive the machine already uses.
-if ! apt-get indextargets 2>/dev/null | grep -q '^Identifier: Sources'; then
-  src_list=/etc/apt/sources.list.d/chirpex-deb-src.sources
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $sudo tee "$src_list" >/dev/null
-  else
-    grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $sudo tee "${src_list%.sources}.list" >/dev/null
-  fi
-  $sudo apt-get update -qq
-fi
+"$here/scripts/add-deb-src.sh"
 
 versions=""
 for s in "${sources[@]}"; do
@@ -99,7 +91,9 @@ cmake_build "$(dir_of freetype)" "$work/freetype-build" -DFT_DISABLE_ZLIB=TRUE \
 cmake_build "$(dir_of googletest)" "$work/googletest-build" -Dgtest_disable_pthreads=ON
 
 # ImGui has no build of its own: its core, the SDL2 and OpenGL 3 back ends and the FreeType
-# rasteriser as one static library.
+# rasteriser as one static library. Its characters are 32 bits wide, so that text beyond the
+# 16-bit range (emoji, flags) is kept; the headers say so too, so that no user of the library
+# can disagree with it about their size.
 imgui="$(dir_of imgui)"
 mkdir -p "$work/imgui-build" "$prefix/include/imgui"
 (
@@ -108,7 +102,7 @@ mkdir -p "$work/imgui-build" "$prefix/include/imgui"
   for f in "$imgui"/imgui*.cpp "$imgui/misc/cpp/imgui_stdlib.cpp" "$imgui/backends/imgui_impl_sdl.cpp" \
     "$imgui/backends/imgui_impl_opengl3.cpp" "$imgui/misc/freetype/imgui_freetype.cpp"; do
     o="$(basename "$f" .cpp).o"
-    $host-g++-posix -O2 -std=c++17 -DIMGUI_ENABLE_FREETYPE -I"$imgui" -I"$imgui/backends" \
+    $host-g++-posix -O2 -std=c++17 -DIMGUI_ENABLE_FREETYPE -DIMGUI_USE_WCHAR32 -I"$imgui" -I"$imgui/backends" \
       -I"$prefix/include/SDL2" -I"$prefix/include/freetype2" -c "$f" -o "$o" &
     objs+=("$o")
     while (($(jobs -rp | wc -l) >= jobs)); do wait -n; done
@@ -120,6 +114,7 @@ mkdir -p "$work/imgui-build" "$prefix/include/imgui"
 cp "$imgui"/*.h "$imgui/misc/cpp/imgui_stdlib.h" "$imgui/backends/imgui_impl_sdl.h" \
   "$imgui/backends/imgui_impl_opengl3.h" "$imgui/backends/imgui_impl_opengl3_loader.h" \
   "$imgui/misc/freetype/imgui_freetype.h" "$prefix/include/imgui/"
+printf '\n#ifndef IMGUI_USE_WCHAR32\n#define IMGUI_USE_WCHAR32\n#endif\n' >>"$prefix/include/imgui/imconfig.h"
 
 # The licence texts that ship with the program, from the same sources.
 mkdir -p "$prefix/licences"

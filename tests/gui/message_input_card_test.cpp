@@ -282,6 +282,62 @@ TEST_F(MessageInputCard, FilesThatCannotBeMessagesAreRefusedAtOnce) {
                                 "can encode");
 }
 
+// What is typed or pasted reaches the message byte for byte: characters beyond the 16-bit range,
+// a flag made of two regional indicators, a letter with a combining accent. The bytes are UTF-8
+// as Python's encoder writes these texts, spelled out so that nothing here encodes them.
+TEST_F(MessageInputCard, EveryTypedOrPastedCharacterReachesTheMessageAsItsUtf8Bytes) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool paste;
+    };
+    const std::string party = "smile \xF0\x9F\x98\x80 party \xF0\x9F\x8E\x89 end";
+    const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";  // regional indicators D, E
+    const std::string accent = "cafe\xCC\x81 ";                   // e, combining acute
+    const Case cases[] = {
+        {"pasted emoji", party, true},   {"typed emoji", party, false},
+        {"pasted flag", flag, true},     {"typed flag", flag, false},
+        {"pasted accent", accent, true}, {"typed accent", accent, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ui::WidgetRecord editor = driver.get(kTextHint, ui::WidgetKind::TextEdit);
+        driver.replace_text(editor, "");
+        if (c.paste) {
+            driver.paste(c.text);
+        } else {
+            driver.type(c.text);
+        }
+        EXPECT_EQ(state.text, c.text);
+        ASSERT_TRUE(state.input_bits.ok()) << state.input_bits.error();
+        BitList expected;
+        for (const char byte : c.text) {
+            for (int shift = 7; shift >= 0; --shift) {
+                expected.push_back((static_cast<unsigned char>(byte) >> shift) & 1U);
+            }
+        }
+        EXPECT_EQ(*state.input_bits, expected);
+        EXPECT_TRUE(driver.has_text_containing(std::to_string(8 * c.text.size()) + " bits, "));
+    }
+}
+
+// In a window of its smallest size, a word longer than the editor's line is broken by the layout;
+// the cursor still steps over one character of the text per key, across the break too.
+TEST_F(MessageInputCard, TheCursorStepsOneCharacterAtATimeAcrossAWrappedWord) {
+    driver.set_display_size({900, 600});
+    driver.frame(2);
+    std::string word;
+    for (int i = 0; i < 15; ++i) word += "abcdefghij";
+    driver.type_into(driver.get(kTextHint, ui::WidgetKind::TextEdit), word);
+    ASSERT_EQ(state.text, word);
+    const std::string shown = driver.get(kTextHint, ui::WidgetKind::TextEdit).shown;
+    ASSERT_NE(shown.find('\n'), std::string::npos) << "the word is not broken: " << shown;
+    driver.press(test::Key::End, true);
+    for (int i = 0; i < 100; ++i) driver.press(test::Key::Left);
+    driver.type("#");
+    EXPECT_EQ(state.text, word.substr(0, 50) + "#" + word.substr(50));
+}
+
 TEST_F(MessageInputCard, PathsThatAreNotUtf8AreShownWithReplacementCharacters) {
     driver.click("file", ui::WidgetKind::Selectable);
     answer = file_with("bad\xFFname", "xy");

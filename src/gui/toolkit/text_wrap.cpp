@@ -171,6 +171,38 @@ std::size_t text_position(const WrappedText& w, std::size_t shown) {
     return shown - inserted_before(w, shown);
 }
 
+std::size_t cursor_step(const WrappedText& w, std::size_t before, std::size_t after) {
+    before = std::min(before, w.shown.size());
+    after = std::min(after, w.shown.size());
+    if (after == before || text_position(w, after) != text_position(w, before)) return after;
+    if (after < before) return previous_character(w.shown, after);
+    return after < w.shown.size() ? after + decode_at(w.shown, after).second : after;
+}
+
+std::size_t word_start(std::string_view text, std::size_t at, bool forward) {
+    // The library's editor's separators.
+    const auto separator = [](char32_t c) {
+        return c == U' ' || c == U'\t' || c == 0x3000 || c == U',' || c == U';' || c == U'(' ||
+               c == U')' || c == U'{' || c == U'}' || c == U'[' || c == U']' || c == U'|' ||
+               c == U'\n' || c == U'\r';
+    };
+    const auto starts_word = [&](std::size_t i) {
+        return i == 0 || (separator(decode_at(text, previous_character(text, i)).first) &&
+                          !separator(decode_at(text, i).first));
+    };
+    at = std::min(at, text.size());
+    if (forward) {
+        if (at == text.size()) return at;
+        std::size_t i = at + decode_at(text, at).second;
+        while (i < text.size() && !starts_word(i)) i += decode_at(text, i).second;
+        return i;
+    }
+    if (at == 0) return 0;
+    std::size_t i = previous_character(text, at);
+    while (i > 0 && !starts_word(i)) i = previous_character(text, i);
+    return i;
+}
+
 std::size_t shown_position(const WrappedText& w, std::size_t text) {
     std::size_t shown = text;
     for (const LayoutBreak& b : w.breaks) {

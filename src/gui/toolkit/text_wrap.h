@@ -48,6 +48,16 @@ Unwrapped unwrap_edit(const WrappedText& before, std::string_view edited, std::s
 std::size_t text_position(const WrappedText& wrapped, std::size_t shown_position);
 std::size_t shown_position(const WrappedText& wrapped, std::size_t text_position);
 
+// Where a cursor that an arrow key moved by one character from `before` to `after` (shown
+// positions) comes to rest: a step that crossed nothing but an inserted break goes on by one
+// more character, so that each step passes one character of the text.
+std::size_t cursor_step(const WrappedText& wrapped, std::size_t before, std::size_t after);
+
+// Where a word move from text position `at` lands: the start of the next (`forward`) or the
+// previous word of the text, as the library's editor moves over a text without the layout's
+// breaks. A word starts where a character follows a blank, a line feed or one of , ; ( ) { } [ ] |.
+std::size_t word_start(std::string_view text, std::size_t at, bool forward);
+
 // The text of the shown bytes [begin, end): what copying them should give.
 std::string text_of(const WrappedText& wrapped, std::size_t begin, std::size_t end);
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/toolkit/edit_history.h"
 #include "gui/toolkit/recorder.h"
 #include "gui/toolkit/text_wrap.h"
 #include "gui/toolkit/toolkit.h"
@@ -49,10 +50,15 @@ struct LayerState {
 
     // Per wrapping editor, the shown copy that the library's editor holds now (what an edit in
     // the next frame is read against) and the one it took in when it became active (what
-    // Escape goes back to).
+    // Escape goes back to); where its cursor was left in the last frame; its undo steps, and the
+    // text they lead up to (a text changed from outside has none).
     struct WrappedEditor {
         WrappedText held;
         WrappedText initial;
+        std::size_t cursor = 0;  // shown position
+        bool selection = false;
+        EditHistory history;
+        std::string history_text;
     };
     std::map<ImGuiID, WrappedEditor> wrapped_editors;
 };

@@ -17,6 +17,10 @@
 
 namespace chirpex::ui {
 
+// A character beyond the 16-bit range would reach the editors as U+FFFD and be lost from the
+// user's text.
+static_assert(sizeof(ImWchar) == 4, "the GUI library must be built with 32-bit characters");
+
 namespace {
 
 const Visuals& look(const Ui& ui) {
@@ -79,7 +83,7 @@ bool drag_scalar(Ui& ui, T& value, ImGuiDataType type, float speed, T lo, T hi,
 // What the wrapping editor's callback works with in one frame.
 struct WrapEdit {
     std::string* text = nullptr;
-    WrappedText* held = nullptr;  // the shown copy the library's editor holds
+    LayerState::WrappedEditor* editor = nullptr;  // its shown copy is the one the library holds
     float width = 0;
     ImFont* font = nullptr;
     float scale = 1;
@@ -89,8 +93,7 @@ WrappedText wrap_for(const WrapEdit& edit, std::string_view text) {
     // The library's editor measures a line as the sum of its characters' advances.
     return wrap_text(text, edit.width, [&edit](char32_t c) {
         if (c == U'\r') return 0.0F;
-        const auto glyph = static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD);
-        return edit.font->GetCharAdvance(glyph) * edit.scale;
+        return edit.font->GetCharAdvance(static_cast<ImWchar>(c)) * edit.scale;
     });
 }
 
@@ -99,37 +102,83 @@ void replace_shown(ImGuiInputTextCallbackData* data, const std::string& shown) {
     data->InsertChars(0, shown.data(), shown.data() + shown.size());
 }
 
+bool pressed(ImGuiKey_ key) {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key));
+}
+
 // Runs in every frame in which the editor is active: an edit of the shown copy is carried back to
-// the text, and the copy is laid out again for the new text and the current width.
+// the text, undo and redo are done on the text, a step of the cursor that crossed only a break of
+// the layout goes on over the next character, and the copy is laid out again for the new text and
+// the current width.
 int wrap_callback(ImGuiInputTextCallbackData* data) {
     auto& edit = *static_cast<WrapEdit*>(data->UserData);
+    LayerState::WrappedEditor& editor = *edit.editor;
+    const WrappedText& held = editor.held;
     const std::string_view buffer(data->Buf, static_cast<std::size_t>(data->BufTextLen));
     const auto position = [](int p) { return static_cast<std::size_t>(std::max(p, 0)); };
-    std::size_t cursor = 0, selection_start = 0, selection_end = 0;
-    if (buffer != edit.held->shown) {
-        const bool forward = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Delete));
-        Unwrapped result = unwrap_edit(*edit.held, buffer, position(data->CursorPos), forward);
-        *edit.text = std::move(result.text);
-        cursor = selection_start = selection_end = result.cursor;
-    } else {
-        cursor = text_position(*edit.held, position(data->CursorPos));
-        selection_start = text_position(*edit.held, position(data->SelectionStart));
-        selection_end = text_position(*edit.held, position(data->SelectionEnd));
-    }
-    WrappedText wrapped = wrap_for(edit, *edit.text);
-    if (wrapped.shown != buffer) {
-        replace_shown(data, wrapped.shown);
-        // Undo steps recorded against the old layout would land on the wrong characters.
-        if (ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetActiveID())) {
-            state->Stb.undostate = {};
-            state->Stb.undostate.redo_point = STB_TEXTEDIT_UNDOSTATECOUNT;
-            state->Stb.undostate.redo_char_point = STB_TEXTEDIT_UNDOCHARCOUNT;
+    std::size_t cursor = position(data->CursorPos);
+    std::size_t selection_start = position(data->SelectionStart);
+    std::size_t selection_end = position(data->SelectionEnd);
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool undo = io.KeyCtrl && !io.KeyShift && pressed(ImGuiKey_Z);
+    const bool redo = io.KeyCtrl && ((!io.KeyShift && pressed(ImGuiKey_Y)) ||
+                                     (io.KeyShift && pressed(ImGuiKey_Z)));
+    // Set when the text changed: the cursor's place in the new text.
+    std::optional<std::size_t> text_cursor;
+    if (editor.history_text != *edit.text) editor.history = {};
+    const bool word_key = io.KeyCtrl && !io.KeyAlt && !io.KeySuper;
+    const std::size_t before = text_position(held, editor.cursor);
+    if (buffer != held.shown) {
+        const bool forward = pressed(ImGuiKey_Delete);
+        Unwrapped result = unwrap_edit(held, buffer, cursor, forward);
+        if (word_key && pressed(ImGuiKey_Backspace) && !editor.selection) {
+            // The library removed the word back to where it thinks the word starts, which may be
+            // a break of the layout inside it.
+            result.cursor = word_start(*edit.text, before, false);
+            result.text = *edit.text;
+            result.text.erase(result.cursor, before - result.cursor);
         }
+        record_edit(editor.history, {*edit.text, before});
+        *edit.text = std::move(result.text);
+        text_cursor = result.cursor;
+    } else if (undo || redo) {
+        EditPoint now{*edit.text, text_position(held, cursor)};
+        std::optional<EditPoint> point = undo ? undo_edit(editor.history, std::move(now))
+                                              : redo_edit(editor.history, std::move(now));
+        if (point) {
+            *edit.text = std::move(point->text);
+            text_cursor = point->cursor;
+        }
+    } else if ((pressed(ImGuiKey_LeftArrow) || pressed(ImGuiKey_RightArrow)) &&
+               !(editor.selection && !io.KeyShift)) {
+        // (Without Shift, a key that ends a selection puts the cursor at one of its ends.) A word
+        // move goes by the words of the text, which the layout's breaks do not end.
+        const std::size_t moved =
+            word_key
+                ? shown_position(held, word_start(*edit.text, before, pressed(ImGuiKey_RightArrow)))
+                : cursor_step(held, editor.cursor, cursor);
+        if (selection_end == cursor) selection_end = moved;
+        if (selection_start == cursor) selection_start = moved;
+        cursor = moved;
     }
-    *edit.held = std::move(wrapped);
-    data->CursorPos = static_cast<int>(shown_position(*edit.held, cursor));
-    data->SelectionStart = static_cast<int>(shown_position(*edit.held, selection_start));
-    data->SelectionEnd = static_cast<int>(shown_position(*edit.held, selection_end));
+    if (editor.history_text != *edit.text) editor.history_text = *edit.text;
+
+    WrappedText wrapped = wrap_for(edit, *edit.text);
+    if (text_cursor) {
+        cursor = selection_start = selection_end = shown_position(wrapped, *text_cursor);
+    } else if (wrapped.shown != buffer) {
+        // The same text laid out otherwise (the width changed): the same places in it.
+        cursor = shown_position(wrapped, text_position(held, cursor));
+        selection_start = shown_position(wrapped, text_position(held, selection_start));
+        selection_end = shown_position(wrapped, text_position(held, selection_end));
+    }
+    if (wrapped.shown != buffer) replace_shown(data, wrapped.shown);
+    editor.held = std::move(wrapped);
+    data->CursorPos = static_cast<int>(cursor);
+    data->SelectionStart = static_cast<int>(selection_start);
+    data->SelectionEnd = static_cast<int>(selection_end);
+    editor.cursor = cursor;
+    editor.selection = selection_start != selection_end;
     return 0;
 }
 
@@ -227,14 +276,16 @@ bool text_edit(Ui& ui, std::string& text, const TextEdit& options, bool multilin
                 held = wrap_for(edit, text);
                 wrapped.initial = held;
             }
-            edit.held = &held;
+            edit.editor = &wrapped;
             std::string shown = held.shown;
             {
                 const WrapClipboardScope clipboard(held, editor);
-                ImGui::InputTextMultiline(
-                    id.c_str(), &shown, ImVec2(width, height),
-                    ImGuiInputTextFlags_CallbackAlways | ImGuiInputTextFlags_CallbackEdit,
-                    wrap_callback, &edit);
+                // Undo and redo are the callback's: the library's steps refer to a layout.
+                ImGui::InputTextMultiline(id.c_str(), &shown, ImVec2(width, height),
+                                          ImGuiInputTextFlags_CallbackAlways |
+                                              ImGuiInputTextFlags_CallbackEdit |
+                                              ImGuiInputTextFlags_NoUndoRedo,
+                                          wrap_callback, &edit);
             }
             // Escape puts back what the editor took in, without a callback.
             if (shown != held.shown && shown == wrapped.initial.shown) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "gui/toolkit/toolkit_internal.h"
@@ -375,6 +376,23 @@ void UiDriver::press_key(int imgui_key, bool ctrl, bool shift) {
     pending_shift_ = shift;
     frame();
     frame();
+}
+
+void UiDriver::press(Key key, bool ctrl, bool shift) {
+    static constexpr ImGuiKey_ codes[] = {
+        ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow,   ImGuiKey_DownArrow,
+        ImGuiKey_Home,      ImGuiKey_End,        ImGuiKey_Backspace, ImGuiKey_Delete,
+        ImGuiKey_Escape,    ImGuiKey_Enter,      ImGuiKey_A,         ImGuiKey_Y,
+        ImGuiKey_Z,
+    };
+    static_assert(std::size(codes) == static_cast<std::size_t>(Key::Z) + 1);
+    press_key(codes[static_cast<std::size_t>(key)], ctrl, shift);
+}
+
+void UiDriver::paste(std::string_view text) {
+    ImGui::SetCurrentContext(imgui_);
+    ImGui::SetClipboardText(std::string(text).c_str());
+    press_key(ImGuiKey_V, true);
 }
 
 void UiDriver::replace_text(const ui::WidgetRecord& widget, std::string_view text, bool enter) {

@@ -28,6 +28,9 @@ struct ImGuiContext;
 
 namespace chirpex::test {
 
+// Keys by name, for tests that do not reach the GUI library themselves.
+enum class Key { Left, Right, Up, Down, Home, End, Backspace, Delete, Escape, Enter, A, Y, Z };
+
 class UiDriver {
   public:
     explicit UiDriver(ui::Vec2 display = {1220, 800});
@@ -95,8 +98,11 @@ class UiDriver {
     void type_value(const ui::WidgetRecord& widget, std::string_view number);
     // Presses on the widget's centre, moves the pointer by `dx` points in steps, releases.
     void drag(const ui::WidgetRecord& widget, float dx);
+    // Puts `text` on the clipboard and pastes it into the widget that has the focus.
+    void paste(std::string_view text);
     // Presses and releases a key (a library key code, e.g. ImGuiKey_Enter) with modifiers.
     void press_key(int imgui_key, bool ctrl = false, bool shift = false);
+    void press(Key key, bool ctrl = false, bool shift = false);
 
   private:
     void run_one_frame();
