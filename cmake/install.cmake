@@ -10,14 +10,15 @@ install(TARGETS chirpex RUNTIME DESTINATION bin)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/COPYING
   DESTINATION share/doc/chirpex)
 set(chirpex_data ${PROJECT_SOURCE_DIR}/data)
+set(chirpex_desktop ${PROJECT_SOURCE_DIR}/packaging/desktop)
 
 # The window and what a desktop needs to offer it; a build without the window installs none.
 if(TARGET chirpex_window)
   # A module is read, not run: loaders need no execute bit, and Debian forbids one on libraries.
   install(TARGETS chirpex_window chirpex_dialogs LIBRARY DESTINATION lib/chirpex
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  install(FILES ${chirpex_data}/chirpex.desktop DESTINATION share/applications)
-  install(FILES ${chirpex_data}/chirpex.svg DESTINATION share/icons/hicolor/scalable/apps)
+  install(FILES ${chirpex_desktop}/chirpex.desktop DESTINATION share/applications)
+  install(FILES ${chirpex_desktop}/chirpex.svg DESTINATION share/icons/hicolor/scalable/apps)
 
   # Menus and docks that cannot draw SVG take the bitmaps, rendered from the one drawing.
   find_program(CHIRPEX_RSVG_CONVERT rsvg-convert)
@@ -28,8 +29,8 @@ if(TARGET chirpex_window)
       add_custom_command(OUTPUT ${dir}/chirpex.png
         COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
         COMMAND ${CHIRPEX_RSVG_CONVERT} -w ${size} -h ${size} -o ${dir}/chirpex.png
-                ${chirpex_data}/chirpex.svg
-        DEPENDS ${chirpex_data}/chirpex.svg VERBATIM)
+                ${chirpex_desktop}/chirpex.svg
+        DEPENDS ${chirpex_desktop}/chirpex.svg VERBATIM)
       list(APPEND chirpex_icons ${dir}/chirpex.png)
       install(FILES ${dir}/chirpex.png DESTINATION share/icons/hicolor/${size}x${size}/apps)
     endforeach()

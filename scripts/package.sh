@@ -25,8 +25,8 @@ version=$(cat "$build/chirpex-version")
 arch=$(dpkg --print-architecture)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Staged where dpkg-shlibdeps expects a package's files: debian/<package> in a source tree whose
-# stub control file is all it reads; it finds the package's root by the DEBIAN folder.
+# Staged where dpkg-shlibdeps and dpkg-gencontrol expect a package's files: debian/<package> in
+# a source tree of only the debian/ folder; they find the package's root by the DEBIAN folder.
 stage=$work/src/debian/chirpex
 mkdir -p "$stage/DEBIAN"
 DESTDIR=$stage cmake --install "$build" >/dev/null
@@ -39,37 +39,22 @@ strip --remove-section=.comment --remove-section=.note --strip-unneeded \
 doc=$stage/usr/share/doc/chirpex
 cp "$root/packaging/debian/copyright" "$doc/copyright"
 rm "$doc/COPYING"
-# The changelog's date is that of the last commit, so that one tree always gives one package.
+
+# The package's control file is made as Debian makes it: from the source control file, a
+# changelog that gives the version, and the libraries' dependencies that dpkg-shlibdeps reads
+# from the binaries. The changelog's date is that of the last commit, so that one tree always
+# gives one package.
+cp "$root/packaging/debian/control" "$work/src/debian/control"
 when=$(git -C "$root" log -1 --format=%cD 2>/dev/null || date -R)
 printf 'chirpex (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' \
-  "$version" "$version" "Chirpex Developers <chirpex@example.org>" "$when" |
-  gzip -9n >"$doc/changelog.gz"
-
-printf 'Source: chirpex\n\nPackage: chirpex\nArchitecture: any\n' >"$work/src/debian/control"
-depends=$(cd "$work/src" && dpkg-shlibdeps -O -edebian/chirpex/usr/bin/chirpex \
-  -edebian/chirpex/usr/lib/chirpex/chirpex-window.so \
-  -edebian/chirpex/usr/lib/chirpex/chirpex-dialogs.so | sed -n 's/^shlibs:Depends=//p')
-[ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies" >&2; exit 1; }
-
-cat >"$stage/DEBIAN/control" <<EOF
-Package: chirpex
-Version: $version
-Architecture: $arch
-Maintainer: Chirpex Developers <chirpex@example.org>
-Installed-Size: $(du -sk "$stage/usr" | cut -f1)
-Depends: $depends
-Section: sound
-Priority: optional
-Description: binary data to audio and back, through a lookup table
- chirpex turns a message (UTF-8 text, a decimal integer, a bit string or the
- bytes of a file) into frames of ten sine tones per channel on exact FFT bins
- and writes them as a 16-bit WAV file that carries its own settings.
- Decoding analyses each frame with an FFT and rebuilds the message.
- .
- It has a command line (encode, decode, lut) and a desktop window in which
- messages are encoded, played, saved, opened, decoded and inspected frame
- by frame.
-EOF
+  "$version" "$version" "Chirpex Developers <chirpex@example.org>" "$when" >"$work/src/debian/changelog"
+gzip -9nc "$work/src/debian/changelog" >"$doc/changelog.gz"
+binaries=()
+while IFS= read -r -d '' file; do
+  binaries+=("-e${file#"$work/src/"}")
+done < <(find "$stage/usr" -type f \( -path '*/bin/*' -o -name '*.so' \) -print0 | sort -z)
+(cd "$work/src" && dpkg-shlibdeps "${binaries[@]}" &&
+  dpkg-gencontrol -pchirpex -Pdebian/chirpex)
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
 
 mkdir -p "$root/dist"
