@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # What `cmake --install` puts where. The program and its window module keep fixed places
-# relative to each other (bin/ and lib/chirpex/), because the program finds the module from its
-# own path: the tree then works wherever it is unpacked, with no search path involved.
+# relative to each other (bin/ and CHIRPEX_MODULE_DIR), because the program finds the module
+# from its own path: the tree then works wherever it is unpacked, with no search path involved.
 if(WIN32)
   return()
 endif()
@@ -15,7 +15,7 @@ set(chirpex_desktop ${PROJECT_SOURCE_DIR}/packaging/desktop)
 # The window and what a desktop needs to offer it; a build without the window installs none.
 if(TARGET chirpex_window)
   # A module is read, not run: loaders need no execute bit, and Debian forbids one on libraries.
-  install(TARGETS chirpex_window chirpex_dialogs LIBRARY DESTINATION lib/chirpex
+  install(TARGETS chirpex_window chirpex_dialogs LIBRARY DESTINATION ${CHIRPEX_MODULE_DIR}
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   install(FILES ${chirpex_desktop}/chirpex.desktop DESTINATION share/applications)
   install(FILES ${chirpex_desktop}/chirpex.svg DESTINATION share/icons/hicolor/scalable/apps)
@@ -43,6 +43,10 @@ endif()
 # The manual page carries the project's version and is installed compressed, as man expects.
 find_program(CHIRPEX_GZIP gzip REQUIRED)
 set(chirpex_man ${PROJECT_BINARY_DIR}/man/chirpex.1)
+# roff reads a plain "-" as a hyphen; in a path it is the character itself.
+string(REPLACE "-" "\\-" chirpex_man_module_dir "${CHIRPEX_MODULE_DIR}")
+string(REPLACE "-" "\\-" chirpex_man_window_module
+  "${CHIRPEX_WINDOW_MODULE}${CMAKE_SHARED_MODULE_SUFFIX}")
 configure_file(${chirpex_data}/chirpex.1.in ${chirpex_man} @ONLY)
 # -n leaves the time and name out, so equal pages compress to equal bytes.
 add_custom_command(OUTPUT ${chirpex_man}.gz
@@ -54,3 +58,7 @@ install(FILES ${chirpex_man}.gz DESTINATION share/man/man1)
 # The version for scripts that package the installed tree, so that it is written down only in
 # project().
 file(WRITE ${PROJECT_BINARY_DIR}/chirpex-version "${PROJECT_VERSION}\n")
+# Likewise the modules' places in an installed tree, as lines that a shell script sources.
+file(WRITE ${PROJECT_BINARY_DIR}/chirpex-modules
+  "window_module=${CHIRPEX_MODULE_DIR}/${CHIRPEX_WINDOW_MODULE}${CMAKE_SHARED_MODULE_SUFFIX}\n"
+  "dialogs_module=${CHIRPEX_MODULE_DIR}/${CHIRPEX_DIALOGS_MODULE}${CMAKE_SHARED_MODULE_SUFFIX}\n")

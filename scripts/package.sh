@@ -31,9 +31,10 @@ stage=$work/src/debian/chirpex
 mkdir -p "$stage/DEBIAN"
 DESTDIR=$stage cmake --install "$build" >/dev/null
 # Stripped as Debian strips its own: no symbols, no compiler notes.
+. "$build/chirpex-modules"
 strip --remove-section=.comment --remove-section=.note "$stage/usr/bin/chirpex"
 strip --remove-section=.comment --remove-section=.note --strip-unneeded \
-  "$stage/usr/lib/chirpex/chirpex-window.so" "$stage/usr/lib/chirpex/chirpex-dialogs.so"
+  "$stage/usr/$window_module" "$stage/usr/$dialogs_module"
 
 # Debian keeps the licence as the copyright file and points to its own copy of the GPL text.
 doc=$stage/usr/share/doc/chirpex
@@ -49,11 +50,8 @@ when=$(git -C "$root" log -1 --format=%cD 2>/dev/null || date -R)
 printf 'chirpex (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' \
   "$version" "$version" "Chirpex Developers <chirpex@example.org>" "$when" >"$work/src/debian/changelog"
 gzip -9nc "$work/src/debian/changelog" >"$doc/changelog.gz"
-binaries=()
-while IFS= read -r -d '' file; do
-  binaries+=("-e${file#"$work/src/"}")
-done < <(find "$stage/usr" -type f \( -path '*/bin/*' -o -name '*.so' \) -print0 | sort -z)
-(cd "$work/src" && dpkg-shlibdeps "${binaries[@]}" &&
+(cd "$work/src" && dpkg-shlibdeps -edebian/chirpex/usr/bin/chirpex \
+  -edebian/chirpex/usr/"$window_module" -edebian/chirpex/usr/"$dialogs_module" &&
   dpkg-gencontrol -pchirpex -Pdebian/chirpex)
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
 
