@@ -42,6 +42,21 @@ endif()
 
 # The manual page carries the project's version and is installed compressed, as man expects.
 find_program(CHIRPEX_GZIP gzip REQUIRED)
+# Its date is that of the last commit, or SOURCE_DATE_EPOCH when a packager sets it (CMake's
+# TIMESTAMP reads it), so that two builds of one commit write one page.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+    OUTPUT_VARIABLE chirpex_commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE chirpex_git_status ERROR_QUIET)
+  if(chirpex_git_status EQUAL 0 AND chirpex_commit_time)
+    set(ENV{SOURCE_DATE_EPOCH} ${chirpex_commit_time})
+    string(TIMESTAMP CHIRPEX_MANUAL_DATE "%Y-%m-%d" UTC)
+    unset(ENV{SOURCE_DATE_EPOCH})
+  endif()
+endif()
+if(NOT CHIRPEX_MANUAL_DATE)
+  string(TIMESTAMP CHIRPEX_MANUAL_DATE "%Y-%m-%d" UTC)
+endif()
 set(chirpex_man ${PROJECT_BINARY_DIR}/man/chirpex.1)
 # roff reads a plain "-" as a hyphen; in a path it is the character itself.
 string(REPLACE "-" "\\-" chirpex_man_module_dir "${CHIRPEX_MODULE_DIR}")

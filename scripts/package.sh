@@ -4,6 +4,9 @@
 # build-deb/ with Debian's hardening flags, staged with `cmake --install`, the dependencies read
 # from the binaries. Prints the package's path on standard output; everything else goes to
 # standard error. scripts/package.sh [BUILD_DIR]
+# One tree gives one package, byte for byte: every time in it is SOURCE_DATE_EPOCH (the last
+# commit's unless set; a tree without git history needs it set), and no path of the machine
+# that built it is kept (scripts/check-reproducible.sh checks both).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-deb}")
@@ -13,8 +16,16 @@ cd "$root"  # dpkg-buildflags maps the current folder out of the debug paths
 
 "$root/scripts/install-deps.sh"
 
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) ||
+    { echo "package: no git history here; set SOURCE_DATE_EPOCH" >&2; exit 1; }
+fi
+export SOURCE_DATE_EPOCH
+
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# dpkg-buildflags maps the source folder to "."; a build folder elsewhere is mapped as well.
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+cxxflags+=" -ffile-prefix-map=$build=build-deb"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCHIRPEX_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$cxxflags" \
@@ -43,10 +54,9 @@ rm "$doc/COPYING"
 
 # The package's control file is made as Debian makes it: from the source control file, a
 # changelog that gives the version, and the libraries' dependencies that dpkg-shlibdeps reads
-# from the binaries. The changelog's date is that of the last commit, so that one tree always
-# gives one package.
+# from the binaries.
 cp "$root/packaging/debian/control" "$work/src/debian/control"
-when=$(git -C "$root" log -1 --format=%cD 2>/dev/null || date -R)
+when=$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")
 printf 'chirpex (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' \
   "$version" "$version" "Chirpex Developers <chirpex@example.org>" "$when" >"$work/src/debian/changelog"
 gzip -9nc "$work/src/debian/changelog" >"$doc/changelog.gz"
@@ -54,6 +64,8 @@ gzip -9nc "$work/src/debian/changelog" >"$doc/changelog.gz"
   -edebian/chirpex/usr/"$window_module" -edebian/chirpex/usr/"$dialogs_module" &&
   dpkg-gencontrol -pchirpex -Pdebian/chirpex)
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
+# dpkg-deb takes its own times from SOURCE_DATE_EPOCH, and every file's from the file.
+find "$stage" -print0 | xargs -0 touch -h -d "@$SOURCE_DATE_EPOCH"
 
 mkdir -p "$root/dist"
 deb=$root/dist/chirpex_${version}_${arch}.deb
