@@ -10,6 +10,9 @@ install(TARGETS chirpex RUNTIME DESTINATION bin)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/COPYING
   DESTINATION share/doc/chirpex)
 set(chirpex_data ${PROJECT_SOURCE_DIR}/data)
+# Where bash-completion looks, under /usr as under a prefix whose bin/ is on the PATH.
+install(FILES ${chirpex_data}/chirpex.bash-completion
+  DESTINATION share/bash-completion/completions RENAME chirpex)
 set(chirpex_desktop ${PROJECT_SOURCE_DIR}/packaging/desktop)
 
 # The window and what a desktop needs to offer it; a build without the window installs none.
