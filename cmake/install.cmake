@@ -10,6 +10,22 @@ install(TARGETS chirpex RUNTIME DESTINATION bin)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/COPYING
   DESTINATION share/doc/chirpex)
 set(chirpex_data ${PROJECT_SOURCE_DIR}/data)
+# The date that the manual and the release metadata carry: that of the last commit, or
+# SOURCE_DATE_EPOCH when a packager sets it (CMake's TIMESTAMP reads it), so that two builds of
+# one commit write the same files.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+    OUTPUT_VARIABLE chirpex_commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE chirpex_git_status ERROR_QUIET)
+  if(chirpex_git_status EQUAL 0 AND chirpex_commit_time)
+    set(ENV{SOURCE_DATE_EPOCH} ${chirpex_commit_time})
+    string(TIMESTAMP CHIRPEX_SOURCE_DATE "%Y-%m-%d" UTC)
+    unset(ENV{SOURCE_DATE_EPOCH})
+  endif()
+endif()
+if(NOT CHIRPEX_SOURCE_DATE)
+  string(TIMESTAMP CHIRPEX_SOURCE_DATE "%Y-%m-%d" UTC)
+endif()
 # Where bash-completion looks, under /usr as under a prefix whose bin/ is on the PATH.
 install(FILES ${chirpex_data}/chirpex.bash-completion
   DESTINATION share/bash-completion/completions RENAME chirpex)
@@ -21,6 +37,9 @@ if(TARGET chirpex_window)
   install(TARGETS chirpex_window chirpex_dialogs LIBRARY DESTINATION ${CHIRPEX_MODULE_DIR}
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   install(FILES ${chirpex_desktop}/chirpex.desktop DESTINATION share/applications)
+  set(chirpex_metainfo ${PROJECT_BINARY_DIR}/metainfo/org.example.chirpex.metainfo.xml)
+  configure_file(${chirpex_desktop}/org.example.chirpex.metainfo.xml.in ${chirpex_metainfo} @ONLY)
+  install(FILES ${chirpex_metainfo} DESTINATION share/metainfo)
   install(FILES ${chirpex_desktop}/chirpex.svg DESTINATION share/icons/hicolor/scalable/apps)
 
   # Menus and docks that cannot draw SVG take the bitmaps, rendered from the one drawing.
@@ -45,21 +64,6 @@ endif()
 
 # The manual page carries the project's version and is installed compressed, as man expects.
 find_program(CHIRPEX_GZIP gzip REQUIRED)
-# Its date is that of the last commit, or SOURCE_DATE_EPOCH when a packager sets it (CMake's
-# TIMESTAMP reads it), so that two builds of one commit write one page.
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
-    OUTPUT_VARIABLE chirpex_commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE chirpex_git_status ERROR_QUIET)
-  if(chirpex_git_status EQUAL 0 AND chirpex_commit_time)
-    set(ENV{SOURCE_DATE_EPOCH} ${chirpex_commit_time})
-    string(TIMESTAMP CHIRPEX_MANUAL_DATE "%Y-%m-%d" UTC)
-    unset(ENV{SOURCE_DATE_EPOCH})
-  endif()
-endif()
-if(NOT CHIRPEX_MANUAL_DATE)
-  string(TIMESTAMP CHIRPEX_MANUAL_DATE "%Y-%m-%d" UTC)
-endif()
 set(chirpex_man ${PROJECT_BINARY_DIR}/man/chirpex.1)
 # roff reads a plain "-" as a hyphen; in a path it is the character itself.
 string(REPLACE "-" "\\-" chirpex_man_module_dir "${CHIRPEX_MODULE_DIR}")

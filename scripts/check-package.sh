@@ -8,8 +8,11 @@ build=$root/build-deb
 deb=$("$root/scripts/package.sh" "$build")
 echo "package: $deb"
 
-# lintian's warnings are printed for the reader; only its errors fail the check.
-lintian --fail-on error "$deb"
+# Every tag down to the pedantic ones fails the check; those that lintian raises by mistake are
+# overridden in the package (packaging/debian/lintian-overrides.in says why). An override that
+# a change of the machine code leaves unused is no fault of the package, and is not reported.
+lintian --info --pedantic --fail-on error,warning,info,pedantic --suppress-tags unused-override \
+  "$deb"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -59,6 +62,8 @@ env bin="$bin" usr="$usr" tmp="$tmp" window_module="$window_module" HOME="$tmp" 
 
 # What a desktop and man read.
 desktop-file-validate "$usr/share/applications/chirpex.desktop"
+appstreamcli validate --no-net --pedantic "$usr"/share/metainfo/*.metainfo.xml
+[ -s "$usr/share/bash-completion/completions/chirpex" ] || fail "no bash completion"
 for size in 48 256; do
   [ "$(identify -format '%wx%h' "$usr/share/icons/hicolor/${size}x${size}/apps/chirpex.png")" = \
     "${size}x${size}" ] || fail "icon of $size px"

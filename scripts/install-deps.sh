@@ -14,7 +14,7 @@ packages=(
   linux-perf hyperfine
   libimgui-dev libsdl2-dev libgtk-3-dev libfreetype-dev fonts-dejavu-core
   xvfb xauth x11-utils xdotool imagemagick libgl1-mesa-dri libegl1
-  librsvg2-bin dpkg-dev lintian desktop-file-utils man-db
+  librsvg2-bin dpkg-dev lintian desktop-file-utils man-db appstream bash-completion
 )
 ((${#@})) && packages=("$@")
 

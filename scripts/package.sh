@@ -51,6 +51,10 @@ strip --remove-section=.comment --remove-section=.note --strip-unneeded \
 doc=$stage/usr/share/doc/chirpex
 cp "$root/packaging/debian/copyright" "$doc/copyright"
 rm "$doc/COPYING"
+# lintian's overrides, for tags that it raises by mistake (the file says why).
+mkdir -p "$stage/usr/share/lintian/overrides"
+sed "s|@window_module@|$window_module|g" "$root/packaging/debian/lintian-overrides.in" \
+  >"$stage/usr/share/lintian/overrides/chirpex"
 
 # The package's control file is made as Debian makes it: from the source control file, a
 # changelog that gives the version, and the libraries' dependencies that dpkg-shlibdeps reads
