@@ -14,7 +14,7 @@ exec 3>&1 1>&2
 umask 022
 cd "$root"  # dpkg-buildflags maps the current folder out of the debug paths
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" build package
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) ||

@@ -3,12 +3,8 @@
 # without arguments and without a display; its standard error must hold EXPECT and its status
 # be 1. Only the install rules put the module where the program looks, so a module folder or
 # name that the two disagree on shows here.
-file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
-  OUTPUT_QUIET RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cmake --install ended with ${status}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/install_into.cmake)
+chirpex_install_into(${BUILD} ${PREFIX})
 # The build tree's modules stay where they are, so the program cannot borrow them: it runs from
 # the prefix, and the build tree is nowhere on its way.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY

@@ -4,7 +4,7 @@
 # does: the build is installed into ~/.local of a scratch home, as the README installs it, whose
 # bin/ is on the PATH, and bash-completion finds the completion there by itself. Each case types the start of a line,
 # lets readline insert every completion (insert-completions), then prints the line's words.
-#   bash_completion_test.py CMAKE BUILD_DIR
+#   bash_completion_test.py CMAKE BUILD_DIR INSTALL_INTO_SCRIPT
 import os
 import pty
 import select
@@ -58,7 +58,7 @@ def read_until(fd, marker, timeout=20.0):
 
 
 def main():
-    cmake, build = sys.argv[1], sys.argv[2]
+    cmake, build, install_into = sys.argv[1:4]
     if not os.path.exists(LOADER):
         print(f"bash-completion is not installed ({LOADER}); skipped")
         return 77
@@ -66,8 +66,8 @@ def main():
     try:
         home = os.path.join(scratch, "home")
         prefix = os.path.join(home, ".local")
-        subprocess.run([cmake, "--install", build, "--prefix", prefix], check=True,
-                       stdout=subprocess.DEVNULL)
+        subprocess.run([cmake, f"-DBUILD={build}", f"-DPREFIX={prefix}", "-P", install_into],
+                       check=True)
         work = os.path.join(scratch, "work")
         os.makedirs(os.path.join(work, "sub"))
         for name in ("a.wav", "b c.wav", "notes.txt"):
