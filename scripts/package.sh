@@ -60,13 +60,16 @@ sed "s|@window_module@|$window_module|g" "$root/packaging/debian/lintian-overrid
 # changelog that gives the version, and the libraries' dependencies that dpkg-shlibdeps reads
 # from the binaries.
 cp "$root/packaging/debian/control" "$work/src/debian/control"
+maintainer=$(sed -n 's/^Maintainer: //p' "$work/src/debian/control")
 when=$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")
 printf 'chirpex (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' \
-  "$version" "$version" "Chirpex Developers <chirpex@example.org>" "$when" >"$work/src/debian/changelog"
+  "$version" "$version" "$maintainer" "$when" >"$work/src/debian/changelog"
 gzip -9nc "$work/src/debian/changelog" >"$doc/changelog.gz"
 (cd "$work/src" && dpkg-shlibdeps -edebian/chirpex/usr/bin/chirpex \
   -edebian/chirpex/usr/"$window_module" -edebian/chirpex/usr/"$dialogs_module" &&
   dpkg-gencontrol -pchirpex -Pdebian/chirpex)
+grep -q '^Depends: .' "$stage/DEBIAN/control" ||
+  { echo "dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
 # dpkg-deb takes its own times from SOURCE_DATE_EPOCH, and every file's from the file.
 find "$stage" -print0 | xargs -0 touch -h -d "@$SOURCE_DATE_EPOCH"
