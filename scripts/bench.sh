@@ -8,6 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CHIRPEX_BENCH_BUILD:-"$root/build-bench"}
+"$root/scripts/install-deps.sh" build bench
 "$root/scripts/build.sh" "$build" -DCHIRPEX_BENCH=ON -DCHIRPEX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 "$build/bench/codec_bench" --benchmark_out="$build/codec_bench.json" --benchmark_out_format=json "$@"
 python3 - "$build/codec_bench.json" <<'PY'

@@ -4,11 +4,15 @@
 # scratch root, and run from there, where no build tree is near to lend it files.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-deb=$("$root/scripts/package.sh")
+build=$root/build-deb
+deb=$("$root/scripts/package.sh" "$build")
 echo "package: $deb"
 
-# lintian's warnings are printed for the reader; only its errors fail the check.
-lintian --fail-on error "$deb"
+# Every tag down to the pedantic ones fails the check; those that lintian raises by mistake are
+# overridden in the package (packaging/debian/lintian-overrides.in says why). An override that
+# a change of the machine code leaves unused is no fault of the package, and is not reported.
+lintian --info --pedantic --fail-on error,warning,info,pedantic --suppress-tags unused-override \
+  "$deb"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -31,7 +35,8 @@ run encode --file "$tmp/bytes" -o "$tmp/bytes.wav" --stereo --lut spread --digit
 run decode "$tmp/bytes.wav" -o "$tmp/bytes-again"
 cmp "$tmp/bytes" "$tmp/bytes-again" || fail "file round trip"
 
-[ -f "$usr/lib/chirpex/chirpex-dialogs.so" ] || fail "the dialogs' module is missing"
+. "$build/chirpex-modules"
+[ -f "$usr/$dialogs_module" ] || fail "the dialogs' module is missing"
 
 # The window from the unpacked tree: it must open, with the module of this tree loaded, and end
 # with status 0 on SIGTERM.
@@ -43,13 +48,13 @@ while [ -z "$wid" ] && [ $i -lt 400 ]; do
   wid=$(xdotool search --onlyvisible --name '^Chirpex$' 2>/dev/null | head -n 1)
   i=$((i + 1)); sleep 0.05
 done
-grep -F "$usr/lib/chirpex/chirpex-window.so" "/proc/$pid/maps" >/dev/null && echo loaded
+grep -F "$usr/$window_module" "/proc/$pid/maps" >/dev/null && echo loaded
 kill -TERM "$pid"
 wait "$pid"
 echo "window ${wid:-none} status $?"
 EOF
 # GTK stalls or complains without these; the display number is our own, not the first free one.
-env bin="$bin" usr="$usr" tmp="$tmp" HOME="$tmp" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
+env bin="$bin" usr="$usr" tmp="$tmp" window_module="$window_module" HOME="$tmp" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
   timeout 60 xvfb-run -a -n $((100 + $$ % 30000)) -s '-screen 0 1600x1000x24' \
   sh "$tmp/window.sh" >"$tmp/window.out" 2>&1 || true
 { grep -qx loaded "$tmp/window.out" && grep -Eqx 'window [0-9]+ status 0' "$tmp/window.out"; } ||
@@ -57,6 +62,8 @@ env bin="$bin" usr="$usr" tmp="$tmp" HOME="$tmp" NO_AT_BRIDGE=1 GSETTINGS_BACKEN
 
 # What a desktop and man read.
 desktop-file-validate "$usr/share/applications/chirpex.desktop"
+appstreamcli validate --no-net --pedantic "$usr"/share/metainfo/*.metainfo.xml
+[ -s "$usr/share/bash-completion/completions/chirpex" ] || fail "no bash completion"
 for size in 48 256; do
   [ "$(identify -format '%wx%h' "$usr/share/icons/hicolor/${size}x${size}/apps/chirpex.png")" = \
     "${size}x${size}" ] || fail "icon of $size px"

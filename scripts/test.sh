@@ -3,7 +3,7 @@
 # The whole test suite on a fresh machine: install, build, run the tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" build test
 "$root/scripts/build.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
 
@@ -27,6 +27,8 @@ ctest --test-dir "$root/build-cli" --output-on-failure -j"$(nproc)" -R '^(Progra
 
 # The Debian package, unpacked and run from where it installs its files.
 "$root/scripts/check-package.sh"
+# The package built a second time, in another folder, must equal the first byte for byte.
+"$root/scripts/check-reproducible.sh" deb
 
 # The Windows program under wine, compared with the Linux program built above.
 "$root/scripts/test-windows.sh" "$root/build"

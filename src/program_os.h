@@ -28,7 +28,8 @@ std::optional<std::string> environment_variable(const char* name);
 Result<std::filesystem::path> own_program_path();
 
 // The address of `symbol` in the module file `module_name`, loaded on first use from beside the
-// running program or, in an installed tree, from ../lib/chirpex/ next to the program's folder;
+// running program or, in an installed tree, from `kModuleFolder` (module_files.h) under the
+// parent of the program's folder;
 // the loader's own text when it cannot be had. Only those two places are tried, never the
 // library search path, so a tree moved anywhere (a staging root, /opt, ~/.local) still works.
 Result<void*> load_beside_program(const std::string& module_name, const char* symbol);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "module_files.h"
 #include "program_os.h"
 
 namespace chirpex {
@@ -30,7 +31,7 @@ Result<void*> load_beside_program(const std::string& module_name, const char* sy
     // program's other private files. A path with a slash is never looked up on the search path.
     std::filesystem::path path = folder / module_name;
     if (!std::filesystem::exists(path, error)) {
-        path = (folder / ".." / "lib" / "chirpex" / module_name).lexically_normal();
+        path = (folder / ".." / kModuleFolder / module_name).lexically_normal();
     }
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) return Error{dlerror()};

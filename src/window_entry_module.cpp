@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The window from its module beside the program.
 #include "gui/window.h"
+#include "module_files.h"
 #include "program_os.h"
 
 namespace chirpex {

@@ -12,11 +12,6 @@ Status run_window();
 // window opens, so that the command line does not load the window's libraries at every start.
 // On Windows it is linked into the program: static libraries load nothing at start, and one
 // file with one C++ runtime is what ships. The entry fills in run_window's result.
-#ifdef _WIN32
-inline constexpr const char* kWindowModule = "chirpex-window.dll";
-#else
-inline constexpr const char* kWindowModule = "chirpex-window.so";
-#endif
 inline constexpr const char* kWindowEntry = "chirpex_run_window";
 using WindowEntry = void (*)(Status* result);
 

@@ -17,7 +17,6 @@ struct DialogEntries {
                                                       const std::string& suggested_name);
 };
 
-inline constexpr const char* kDialogsModule = "chirpex-dialogs.so";
 inline constexpr const char* kDialogsEntry = "chirpex_dialog_entries";
 // Fills in the module's dialogs.
 using DialogsEntry = void (*)(DialogEntries* entries);

@@ -3,6 +3,7 @@
 
 #include "gui/platform/dialogs_module.h"
 #include "gui/platform/native_dialogs.h"
+#include "module_files.h"
 #include "program_os.h"
 
 namespace chirpex {
