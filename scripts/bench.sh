@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the benchmarks into build-bench and runs them, then prints each codec run's time over
 # that of its bare transforms; then times the window's start, from launch to its first frame
-# presented, beside a bare window's (medians of several launches, under a private Xvfb with
-# software GL when there is no display); then times the whole commands (scripts/bench-commands.sh).
+# presented, beside a bare window's, and the window's time over the bare one's in the same round
+# (median and range of 11 alternating launches, under a private Xvfb with software GL when there
+# is no display); then times the whole commands (scripts/bench-commands.sh).
 # Arguments go to the benchmark binary; CHIRPEX_BENCH_BUILD picks another build tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,9 +48,10 @@ chirpex, bare, probe = sys.argv[1:4]
 env = dict(os.environ, LD_PRELOAD=probe)
 env.pop("LOCALAPPDATA", None)
 # The window and its floor (a bare window of the same size presenting one cleared frame) take
-# turns, so that both see the same load.
+# turns, so that both see the same load; the figure is the window's time over the floor's in the
+# same round.
 runs = {chirpex: [], bare: []}
-for _ in range(9):
+for _ in range(11):
     for program in runs:
         start = time.perf_counter()
         child = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
@@ -64,10 +66,12 @@ for _ in range(9):
 load = " ".join(open("/proc/loadavg").read().split()[:3])
 def median(program, field):
     return statistics.median(run[field] for run in runs[program])
+over = [(ours[0] - floor[0]) * 1000 for ours, floor in zip(runs[chirpex], runs[bare])]
 print(f"window start to first frame: {median(chirpex, 0) * 1000:.0f} ms median of "
       f"{len(runs[chirpex])}, peak RSS {median(chirpex, 1):.0f} MiB; bare window "
-      f"{median(bare, 0) * 1000:.0f} ms, {median(bare, 1):.0f} MiB "
-      f"(target 250 ms; load average {load})")
+      f"{median(bare, 0) * 1000:.0f} ms, {median(bare, 1):.0f} MiB (load average {load})")
+print(f"window over the bare window, round by round: {statistics.median(over):+.0f} ms median, "
+      f"{min(over):+.0f} to {max(over):+.0f} ms (target +20 ms)")
 PY
 else
   echo "window start: skipped (no display and no Xvfb)"
