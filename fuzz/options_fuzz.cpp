@@ -77,13 +77,16 @@ bool same_number(double a, double b) {
            std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-bool same_args(const CliArgs& a, const CliArgs& b) {
-    return a.text == b.text && a.integer == b.integer && a.bits == b.bits && a.file == b.file &&
-           a.positional == b.positional && a.out == b.out && a.rows == b.rows &&
-           a.as_kind == b.as_kind && a.settings.digits == b.settings.digits &&
-           a.settings.lut == b.settings.lut && a.settings.stereo == b.settings.stereo &&
-           same_number(a.settings.step_hz, b.settings.step_hz) &&
-           same_number(a.settings.frame_secs, b.settings.frame_secs);
+// The parsed arguments' own comparison, but for the two numbers that may be not a number or a
+// negative zero, which are compared by their bits first.
+bool same_args(CliArgs a, CliArgs b) {
+    if (!same_number(a.settings.step_hz, b.settings.step_hz) ||
+        !same_number(a.settings.frame_secs, b.settings.frame_secs)) {
+        return false;
+    }
+    a.settings.step_hz = b.settings.step_hz = 0;
+    a.settings.frame_secs = b.settings.frame_secs = 0;
+    return a == b;
 }
 
 // The scan itself, the commands and the options come from their one table; only the numbers are

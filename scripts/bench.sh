@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the benchmarks into build-bench and runs them, then prints each codec run's time over
 # that of its bare transforms; then times the window's start, from launch to its first frame
-# presented, beside a bare window's (medians of several launches, under a private Xvfb with
-# software GL when there is no display); then times the whole commands (scripts/bench-commands.sh).
+# presented, beside a bare window's, and the window's time over the bare one's in the same round
+# (median and range of 11 alternating launches, under a private Xvfb with software GL when there
+# is no display); then times the whole commands (scripts/bench-commands.sh).
 # Arguments go to the benchmark binary; CHIRPEX_BENCH_BUILD picks another build tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -43,32 +44,57 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
 fi
 if [ -n "${DISPLAY:-}" ]; then
   python3 - "$build/chirpex" "$build/bench/bare_first_frame" "$build/bench/first_frame_probe.so" <<'PY'
-import os, statistics, subprocess, sys, threading, time
+import os, statistics, subprocess, sys, tempfile, threading, time
 chirpex, bare, probe = sys.argv[1:4]
 env = dict(os.environ, LD_PRELOAD=probe)
 env.pop("LOCALAPPDATA", None)
+steps = ("display", "window", "context", "frame", "presented")
 # The window and its floor (a bare window of the same size presenting one cleared frame) take
-# turns, so that both see the same load.
+# turns, so that both see the same load; the figure is the window's time over the floor's in the
+# same round. The probe also notes when each step of the start ended.
 runs = {chirpex: [], bare: []}
-for _ in range(9):
-    for program in runs:
-        start = time.perf_counter()
-        child = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
-        stuck = threading.Timer(60, child.kill)
-        stuck.start()
-        _, status, usage = os.wait4(child.pid, 0)
-        stuck.cancel()
-        runs[program].append((time.perf_counter() - start, usage.ru_maxrss / 1024))
-        if status != 0:
-            sys.exit(f"{program} ended with status {status}")
+with tempfile.TemporaryDirectory() as scratch:
+    log = os.path.join(scratch, "steps")
+    for _ in range(11):
+        for program in runs:
+            if os.path.exists(log):
+                os.remove(log)
+            start = time.perf_counter()
+            child = subprocess.Popen([program], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL,
+                                     env=dict(env, CHIRPEX_PROBE_LOG=log,
+                                              CHIRPEX_PROBE_START=str(time.monotonic_ns())))
+            stuck = threading.Timer(60, child.kill)
+            stuck.start()
+            _, status, usage = os.wait4(child.pid, 0)
+            stuck.cancel()
+            elapsed = time.perf_counter() - start
+            if status != 0:
+                sys.exit(f"{program} ended with status {status}")
+            ended = dict(line.split() for line in open(log))
+            ended = {step: float(ms) for step, ms in ended.items()}
+            runs[program].append((elapsed, usage.ru_maxrss / 1024, ended))
 load = " ".join(open("/proc/loadavg").read().split()[:3])
 def median(program, field):
     return statistics.median(run[field] for run in runs[program])
+over = [(ours[0] - floor[0]) * 1000 for ours, floor in zip(runs[chirpex], runs[bare])]
 print(f"window start to first frame: {median(chirpex, 0) * 1000:.0f} ms median of "
       f"{len(runs[chirpex])}, peak RSS {median(chirpex, 1):.0f} MiB; bare window "
-      f"{median(bare, 0) * 1000:.0f} ms, {median(bare, 1):.0f} MiB "
-      f"(target 250 ms; load average {load})")
+      f"{median(bare, 0) * 1000:.0f} ms, {median(bare, 1):.0f} MiB (load average {load})")
+print(f"window over the bare window, round by round: {statistics.median(over):+.0f} ms median, "
+      f"{min(over):+.0f} to {max(over):+.0f} ms (target +20 ms)")
+# Each step's own time (from the end of the step before, the launch for the first; the last is
+# the process's end after the presented frame), medians over the rounds, window and bare.
+def step_times(program):
+    times = {}
+    for elapsed, _, ended in runs[program]:
+        marks = [0.0] + [ended[step] for step in steps] + [elapsed * 1000]
+        for name, (a, b) in zip(steps + ("exit",), zip(marks, marks[1:])):
+            times.setdefault(name, []).append(b - a)
+    return {name: statistics.median(t) for name, t in times.items()}
+ours, floor = step_times(chirpex), step_times(bare)
+print("window's start step by step, ms (window / bare): " + ", ".join(
+    f"{name} {ours[name]:.1f} / {floor[name]:.1f}" for name in ours))
 PY
 else
   echo "window start: skipped (no display and no Xvfb)"

@@ -24,6 +24,9 @@ struct CliArgs {
     Settings settings;
     std::uint64_t rows = 12;
     std::optional<MessageKind> as_kind;
+
+    // Field by field, so that a field added here is compared too.
+    bool operator==(const CliArgs&) const = default;
 };
 
 // The field of CliArgs that an option sets, which also fixes how its value is read.

@@ -31,7 +31,7 @@ Result<MessageInput> kind_input(MessageKind kind, const Input& input) {
 // stay too large.
 std::uint64_t frames_for_bytes(const FramePlan& plan, std::uint64_t bytes) {
     const std::uint64_t bits = bytes > UINT64_MAX / 8 ? UINT64_MAX : bytes * 8;
-    return message_frame_count(plan, bits);
+    return frame_count(plan, bits);
 }
 
 // `plan` only bounds the read of a file. A regular file's size tells before any read whether

@@ -13,9 +13,9 @@ std::uint64_t chunk_count(const FramePlan& plan, std::uint64_t message_bits) {
 }
 
 std::uint64_t frame_count(const FramePlan& plan, std::uint64_t message_bits) {
-    const std::uint64_t chunks = chunk_count(plan, message_bits);
-    const std::uint64_t per_frame = tones_per_frame(plan);
-    return (chunks + per_frame - 1) / per_frame;
+    // With q whole chunks of message bits, the end marker and its filling zeros make q + 1
+    // chunks, and ceil((q + 1) / per_frame) frames is q / per_frame + 1: no sum that can wrap.
+    return message_bits / plan.table.chunk_bits / tones_per_frame(plan) + 1;
 }
 
 std::uint32_t top_tone(const FramePlan& plan) {
@@ -67,13 +67,6 @@ std::vector<ToneFrame> tone_records_per_frame(const std::vector<std::uint32_t>& 
             all.subspan(start, std::min(group_size, chunks.size() - start)), table));
     }
     return frames;
-}
-
-std::uint64_t message_frame_count(const FramePlan& plan, std::uint64_t message_bits) {
-    // With q whole chunks of message bits, the end marker and its filling zeros make q + 1
-    // chunks, and ceil((q + 1) / per_frame) frames is q / per_frame + 1: no sum that can wrap.
-    const std::uint64_t per_frame = plan.settings.stereo ? 20 : 10;
-    return message_bits / plan.table.chunk_bits / per_frame + 1;
 }
 
 FramedMessage frame_message(const FramePlan& plan, const BitList& bits) {

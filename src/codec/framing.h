@@ -20,7 +20,9 @@ std::uint64_t tones_per_frame(const FramePlan& plan);
 // The chunks a message of `message_bits` bits becomes: its bits and the end marker, the last
 // chunk filled with zeros.
 std::uint64_t chunk_count(const FramePlan& plan, std::uint64_t message_bits);
-// The frames those chunks fill, the last one possibly short.
+// The frames those chunks fill, the last one possibly short: the number that frame_message
+// makes, known without making them (a file's size is enough to tell that its message cannot be
+// encoded).
 std::uint64_t frame_count(const FramePlan& plan, std::uint64_t message_bits);
 // The highest tone number, 10^D - 1, in the top slot.
 std::uint32_t top_tone(const FramePlan& plan);
@@ -45,10 +47,6 @@ struct FramedMessage {
 };
 
 FramedMessage frame_message(const FramePlan& plan, const BitList& bits);
-
-// The number of frames that frame_message makes of `message_bits` bits, known without making
-// them (a file's size is enough to tell that its message cannot be encoded).
-std::uint64_t message_frame_count(const FramePlan& plan, std::uint64_t message_bits);
 
 BitList add_end_marker(const BitList& bits, std::uint32_t chunk_bits);
 std::vector<std::uint32_t> bits_to_chunks(const BitList& bits, std::uint32_t chunk_bits);

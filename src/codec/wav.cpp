@@ -390,8 +390,7 @@ Result<WavAudio> read_wav(std::span<const std::uint8_t> bytes) {
                       static_cast<std::size_t>(layout->data_bytes));
 
     WavAudio audio;
-    audio.samples =
-        with_format(layout->format, [data](auto f) { return convert_samples<decltype(f)>(data); });
+    audio.samples = samples_from(layout->format, data);
     audio.header = std::move(layout->header);
     audio.channels = layout->channels;
     audio.sample_rate = layout->sample_rate;
@@ -413,28 +412,8 @@ void widen_samples(SampleFormat format, std::span<const std::uint8_t> data, std:
     });
 }
 
-SampleList samples_from_pcm8(std::span<const std::uint8_t> data) {
-    return convert_samples<Pcm8>(data);
-}
-
-SampleList samples_from_pcm16(std::span<const std::uint8_t> data) {
-    return convert_samples<Pcm16>(data);
-}
-
-SampleList samples_from_pcm24(std::span<const std::uint8_t> data) {
-    return convert_samples<Pcm24>(data);
-}
-
-SampleList samples_from_pcm32(std::span<const std::uint8_t> data) {
-    return convert_samples<Pcm32>(data);
-}
-
-SampleList samples_from_float32(std::span<const std::uint8_t> data) {
-    return convert_samples<Float32>(data);
-}
-
-SampleList samples_from_float64(std::span<const std::uint8_t> data) {
-    return convert_samples<Float64>(data);
+SampleList samples_from(SampleFormat format, std::span<const std::uint8_t> data) {
+    return with_format(format, [data](auto f) { return convert_samples<decltype(f)>(data); });
 }
 
 }  // namespace chirpex

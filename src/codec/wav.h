@@ -96,12 +96,7 @@ void widen_samples(SampleFormat format, std::span<const std::uint8_t> data, std:
 // refuse the input whatever follows.
 bool may_be_wav(std::span<const std::uint8_t> start);
 
-// Each takes the data chunk's bytes; a partial sample at the end is ignored.
-SampleList samples_from_pcm8(std::span<const std::uint8_t> data);
-SampleList samples_from_pcm16(std::span<const std::uint8_t> data);
-SampleList samples_from_pcm24(std::span<const std::uint8_t> data);
-SampleList samples_from_pcm32(std::span<const std::uint8_t> data);
-SampleList samples_from_float32(std::span<const std::uint8_t> data);
-SampleList samples_from_float64(std::span<const std::uint8_t> data);
+// The data chunk's bytes as samples of `format`; a partial sample at the end is ignored.
+SampleList samples_from(SampleFormat format, std::span<const std::uint8_t> data);
 
 }  // namespace chirpex

@@ -5,6 +5,7 @@
 
 #include "codec/bits.h"
 #include "gui/labels.h"
+#include "gui/look.h"
 #include "gui/toolkit/read_only_text.h"
 #include "gui/toolkit/toolkit.h"
 
@@ -42,7 +43,7 @@ void decoded_message_card(ui::Ui& ui, DecodeOutcome& decoded) {
     const std::string text = render_message(decoded.view_kind, bits);
     ui::TextEdit field;
     field.rows = 4;
-    field.style = ui::TextStyle{std::nullopt, 13.0F, ui::Family::Monospace};
+    field.style = ui::TextStyle{std::nullopt, editor_text_size, ui::Family::Monospace};
     field.id = "decoded_message";
     ui::read_only_text_multiline(ui, text, field);
 }

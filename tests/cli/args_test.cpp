@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <string_view>
 
 #include "cli_support.h"
+#include "manual_source.h"
 
 namespace chirpex {
 namespace {
@@ -52,6 +56,71 @@ TEST(ScanOptions, FillsEveryField) {
     EXPECT_EQ(defaults.rows, 12u);
 }
 
+// The words of `text` that start with a dash, cut at white space, quotes, commas, brackets and
+// bars, as the usage text and the manual's item lines write options.
+std::set<std::string, std::less<>> option_words(std::string_view text) {
+    std::set<std::string, std::less<>> words;
+    std::string word;
+    const auto flush = [&] {
+        if (word.size() > 1 && word[0] == '-') words.insert(word);
+        word.clear();
+    };
+    for (const char c : text) {
+        if (std::string_view(" \t\n\",[]|").find(c) != std::string_view::npos) {
+            flush();
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    return words;
+}
+
+// The manual's item lines (the one after each .TP), with its escaped dashes and font changes
+// undone.
+std::string manual_item_lines(std::string_view manual) {
+    std::string items;
+    bool item_next = false;
+    for (std::size_t start = 0; start < manual.size();) {
+        const std::size_t end = std::min(manual.find('\n', start), manual.size());
+        const std::string_view line = manual.substr(start, end - start);
+        if (item_next) items.append(line).push_back('\n');
+        item_next = line == ".TP";
+        start = end + 1;
+    }
+    std::string plain;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items.compare(i, 2, "\\-") == 0) {
+            plain += '-';
+            ++i;
+        } else if (items.compare(i, 2, "\\f") == 0 && i + 2 < items.size()) {
+            plain += ' ';
+            i += 2;
+        } else {
+            plain += items[i];
+        }
+    }
+    return plain;
+}
+
+// Every option is an item of the manual page, and the usage text shows each: a long form whose
+// field the usage shows under another name (--out beside -o) is left out there on purpose.
+TEST(OptionsTable, EveryOptionIsInTheUsageTextAndTheManual) {
+    const auto usage = option_words(kUsageText);
+    const auto manual = option_words(manual_item_lines(testing::kManualSource));
+    ASSERT_TRUE(manual.contains("--digits")) << "the manual's items were not found";
+    for (const OptionSpec& option : kOptions) {
+        SCOPED_TRACE(std::string(option.name));
+        EXPECT_TRUE(manual.contains(option.name)) << "not an item of the manual page";
+        const bool shown_as_another =
+            std::any_of(kOptions.begin(), kOptions.end(), [&](const OptionSpec& other) {
+                return other.field == option.field && other.name.size() < option.name.size() &&
+                       usage.contains(other.name);
+            });
+        EXPECT_TRUE(usage.contains(option.name) || shown_as_another) << "not in the usage text";
+    }
+}
+
 TEST(ScanOptions, NumberRules) {
     const struct {
         std::vector<std::string> args;
@@ -94,7 +163,6 @@ TEST(RunCommandLine, HelpAndErrorsInTheirOrder) {
         EXPECT_TRUE(r.ok);
         EXPECT_EQ(r.out, kUsageText);
     }
-    EXPECT_EQ(kUsageText.size(), 1055u);
     const struct {
         std::vector<std::string> args;
         const char* error;

@@ -82,14 +82,13 @@ TEST(MessageFrameCount, AgreesWithFraming) {
             const FramePlan p = plan(digits, LutMode::Sequential, stereo);
             const std::uint64_t frame_bits = std::uint64_t{p.table.chunk_bits} * (stereo ? 20 : 10);
             for (std::uint64_t bits = 0; bits <= 3 * frame_bits + 1; ++bits) {
-                ASSERT_EQ(message_frame_count(p, bits),
-                          frame_message(p, BitList(bits, 0)).frames.size())
+                ASSERT_EQ(frame_count(p, bits), frame_message(p, BitList(bits, 0)).frames.size())
                     << digits << " digits, stereo " << stereo << ", " << bits << " bits";
             }
         }
     }
     // The largest count does not wrap: 130 message bits a frame at the defaults.
-    EXPECT_GT(message_frame_count(plan(5), UINT64_MAX), UINT64_MAX / 130);
+    EXPECT_GT(frame_count(plan(5), UINT64_MAX), UINT64_MAX / 130);
 }
 
 TEST(FrameMessage, StereoFillsLeftThenRight) {

@@ -564,7 +564,7 @@ TEST(ReadWav, EveryPrefixOfAFileIsHandled) {
 
 struct ConvertCase {
     const char* name;
-    SampleList (*convert)(std::span<const std::uint8_t>);
+    SampleFormat format;
     ByteList data;
     std::vector<float> expected;
 };
@@ -573,39 +573,39 @@ TEST(SampleConverters, ScaleEachFormat) {
     const float f24 = 1.0f / 8388608.0f;
     const ConvertCase cases[] = {
         {"pcm8",
-         samples_from_pcm8,
+         SampleFormat::Pcm8,
          {0x00, 0x80, 0xFF, 0x01, 0xC0},
          {-1.0f, 0.0f, 0.9921875f, -0.9921875f, 0.5f}},
         {"pcm16",
-         samples_from_pcm16,
+         SampleFormat::Pcm16,
          {0x00, 0x80, 0xFF, 0x7F, 0x01, 0x00, 0xFF, 0xFF},
          {-1.0f, 0.999969482421875f, 1.0f / 32768, -1.0f / 32768}},
-        {"pcm16 partial", samples_from_pcm16, {0x00, 0x40, 0x00, 0xC0, 0x7F}, {0.5f, -0.5f}},
+        {"pcm16 partial", SampleFormat::Pcm16, {0x00, 0x40, 0x00, 0xC0, 0x7F}, {0.5f, -0.5f}},
         {"pcm24",
-         samples_from_pcm24,
+         SampleFormat::Pcm24,
          {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF},
          {-1.0f, 8388607 * f24, 0x123456 * f24, -f24}},
-        {"pcm24 partial", samples_from_pcm24, {0, 0, 0x40, 0, 0, 0xC0, 0x12}, {0.5f, -0.5f}},
+        {"pcm24 partial", SampleFormat::Pcm24, {0, 0, 0x40, 0, 0, 0xC0, 0x12}, {0.5f, -0.5f}},
         // 2^31 - 1 and 2^24 + 1 have no float of their own and round first.
         {"pcm32",
-         samples_from_pcm32,
+         SampleFormat::Pcm32,
          {0, 0, 0, 0x80, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0xC0},
          {-1.0f, 1.0f, 1.0f / 2147483648.0f, 0.0078125f, -0.5f}},
         {"float32",
-         samples_from_float32,
+         SampleFormat::Float32,
          float_bytes({0.25f, -0.0f, 2.5f, kInf, -kInf, kNaN}),
          {0.25f, -0.0f, 2.5f, kInf, -kInf, kNaN}},
-        {"float32 partial", samples_from_float32, {0, 0, 0x80, 0x3F, 0, 0, 0x80}, {1.0f}},
+        {"float32 partial", SampleFormat::Float32, {0, 0, 0x80, 0x3F, 0, 0, 0x80}, {1.0f}},
         {"float64",
-         samples_from_float64,
+         SampleFormat::Float64,
          double_bytes({0.1, 1.0, -1e-300, 1e300, -1e300, std::nan("")}),
          {0.1f, 1.0f, -0.0f, kInf, -kInf, kNaN}},
-        {"float64 partial", samples_from_float64, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 1, 2, 3}, {1.0f}},
-        {"empty", samples_from_pcm24, {}, {}},
+        {"float64 partial", SampleFormat::Float64, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 1, 2, 3}, {1.0f}},
+        {"empty", SampleFormat::Pcm24, {}, {}},
     };
     for (const ConvertCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const SampleList got = c.convert(c.data);
+        const SampleList got = samples_from(c.format, c.data);
         ASSERT_EQ(got.size(), c.expected.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_TRUE(same_float(got[i], c.expected[i]))

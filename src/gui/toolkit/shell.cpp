@@ -67,6 +67,8 @@ struct Session {
     bool gl_backend = false;
     // The context's atlas, which the context only borrows.
     std::unique_ptr<ImFontAtlas> atlas;
+    // Whether the renderer may upload the atlas as coverage alone.
+    bool swizzle = false;
 
     ~Session() {
         if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
@@ -149,17 +151,8 @@ bool is_input(const SDL_Event& e) {
     }
 }
 
-}  // namespace
-
-Status run_shell(const WindowDescription& description, const AppCreator& create) {
-    ui::use_toolkit_allocator();
-    // Baking takes about as long as the display connection and the GL context take to come up,
-    // so the built-in fonts bake meanwhile; the application takes them unless it installs fonts
-    // of its own.
-    std::future<ui::AtlasBakedAhead> fonts_ahead =
-        std::async(std::launch::async | std::launch::deferred,
-                   [] { return ui::bake_atlas_ahead(ui::default_font_definitions()); });
-    Session session;
+// Display and context: the library's video and events, the window and its OpenGL 3 context.
+Status open_display(Session& session, const WindowDescription& description) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return Error{sdl_error("cannot open the window")};
     }
@@ -189,7 +182,13 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
     if (session.gl == nullptr) return Error{sdl_error("cannot start OpenGL 3")};
     SDL_GL_MakeCurrent(session.window, session.gl);
     SDL_GL_SetSwapInterval(1);
+    return {};
+}
 
+// Toolkit and fonts: the GUI context over the atlas baked meanwhile, and its two back ends.
+// Gives what the atlas already holds, for the layer to take.
+Result<std::optional<ui::FontsBakedAhead>> start_toolkit(
+    Session& session, std::future<ui::AtlasBakedAhead>& fonts_ahead) {
     IMGUI_CHECKVERSION();
     // The bake has ended before the context exists: while a context exists, every allocation
     // counts itself in it.
@@ -205,26 +204,87 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
     if (!session.sdl_backend) return Error{"cannot start the window's input handling"};
     session.gl_backend = ImGui_ImplOpenGL3_Init("#version 130");
     if (!session.gl_backend) return Error{"cannot start the window's OpenGL renderer"};
-    const bool swizzle = samples_with_swizzle();
+    session.swizzle = samples_with_swizzle();
+    return std::move(baked.ahead);
+}
 
-    const Uint32 repaint_event = SDL_RegisterEvents(1);
-    if (repaint_event == static_cast<Uint32>(-1)) return Error{sdl_error("cannot open the window")};
-    auto link = std::make_shared<RepaintLink>();
-    link->event_type = repaint_event;
-    link->open = true;
+// The application and what links it to the shell; it must stay where it was made, as the
+// context's callbacks refer to it.
+struct Application {
+    Uint32 repaint_event = 0;
+    std::shared_ptr<RepaintLink> link;
+    std::optional<Clock::time_point> deadline;  // the earliest repaint asked for
+    std::shared_ptr<ToolkitContext> context;
+    FrameUpdate update;
 
-    std::optional<Clock::time_point> deadline;
-    auto context = std::make_shared<ToolkitContext>();
-    if (baked.ahead) ui::layer(*context).baked_ahead = std::move(baked.ahead);
-    context->request_repaint = [link] { link->post(); };
-    context->request_repaint_after = [&deadline](std::chrono::milliseconds delay) {
+    Application() = default;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+};
+
+// Application: the repaint link and the context, the application made on them, and the
+// default fonts when it installed none.
+Status start_application(Application& app, const AppCreator& create,
+                         std::optional<ui::FontsBakedAhead> ahead) {
+    app.repaint_event = SDL_RegisterEvents(1);
+    if (app.repaint_event == static_cast<Uint32>(-1)) {
+        return Error{sdl_error("cannot open the window")};
+    }
+    app.link = std::make_shared<RepaintLink>();
+    app.link->event_type = app.repaint_event;
+    app.link->open = true;
+
+    app.context = std::make_shared<ToolkitContext>();
+    if (ahead) ui::layer(*app.context).baked_ahead = std::move(ahead);
+    app.context->request_repaint = [link = app.link] { link->post(); };
+    app.context->request_repaint_after = [&deadline =
+                                              app.deadline](std::chrono::milliseconds delay) {
         const Clock::time_point at = Clock::now() + delay;
         if (!deadline || at < *deadline) deadline = at;
     };
-    FrameUpdate update = create(context);
+    app.update = create(app.context);
     // Baking takes a while: only when the application installed no fonts of its own.
-    if (ui::layer(*context).baked.empty())
-        ui::install_fonts(*context, ui::default_font_definitions());
+    if (ui::layer(*app.context).baked.empty())
+        ui::install_fonts(*app.context, ui::default_font_definitions());
+    return {};
+}
+
+// One frame: the application's update, drawn over the panel's fill and presented.
+void draw_frame(const Session& session, Application& app) {
+    ui::LayerState& state = ui::layer(*app.context);
+    if (state.fonts_changed) {
+        ImGui_ImplOpenGL3_DestroyDeviceObjects();  // made again with the new atlas
+        create_renderer_objects(session.swizzle);
+        state.fonts_changed = false;
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    const Uint32 update_start = SDL_GetTicks();
+    if (app.update) app.update(*app.context);
+    if (SDL_GetTicks() - update_start >= blocked_update_ms) {
+        // Clicks and keys given to the window while it was held could not see what they
+        // would hit (a second Save dialog, say): they are dropped, not replayed.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_MULTIGESTURE);
+    }
+    ImGui::Render();
+
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(session.window, &width, &height);
+    glViewport(0, 0, width, height);
+    const ImVec4 clear = ui::to_vec4(state.visuals.panel_fill);
+    glClearColor(clear.x, clear.y, clear.z, 1.0F);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    SDL_GL_SwapWindow(session.window);
+}
+
+// Loop: frames while input or repaints call for them, asleep otherwise, until the window
+// closes.
+void run_loop(const Session& session, Application& app) {
+    const ImGuiIO& io = ImGui::GetIO();
     int frames_due = frames_after_input;
     bool running = true;
 
@@ -235,10 +295,11 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
             e.window.windowID == SDL_GetWindowID(session.window)) {
             running = false;
         }
-        if (e.type == repaint_event) frames_due = std::max(frames_due, 1);
+        if (e.type == app.repaint_event) frames_due = std::max(frames_due, 1);
         if (is_input(e)) frames_due = frames_after_input;
     };
 
+    std::optional<Clock::time_point>& deadline = app.deadline;
     while (running) {
         SDL_Event event;
         if (frames_due == 0) {
@@ -264,35 +325,9 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
         if (frames_due == 0) continue;
         --frames_due;
 
-        ui::LayerState& state = ui::layer(*context);
-        if (state.fonts_changed) {
-            ImGui_ImplOpenGL3_DestroyDeviceObjects();  // made again with the new atlas
-            create_renderer_objects(swizzle);
-            state.fonts_changed = false;
-        }
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        ImGui::NewFrame();
-        const Uint32 update_start = SDL_GetTicks();
-        if (update) update(*context);
-        if (SDL_GetTicks() - update_start >= blocked_update_ms) {
-            // Clicks and keys given to the window while it was held could not see what they
-            // would hit (a second Save dialog, say): they are dropped, not replayed.
-            SDL_PumpEvents();
-            SDL_FlushEvents(SDL_KEYDOWN, SDL_MULTIGESTURE);
-        }
-        ImGui::Render();
+        draw_frame(session, app);
 
-        int width = 0;
-        int height = 0;
-        SDL_GL_GetDrawableSize(session.window, &width, &height);
-        glViewport(0, 0, width, height);
-        const ImVec4 clear = ui::to_vec4(state.visuals.panel_fill);
-        glClearColor(clear.x, clear.y, clear.z, 1.0F);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        SDL_GL_SwapWindow(session.window);
-
+        ui::LayerState& state = ui::layer(*app.context);
         if (state.needs_another_frame) {
             state.needs_another_frame = false;
             frames_due = std::max(frames_due, 1);
@@ -302,12 +337,37 @@ Status run_shell(const WindowDescription& description, const AppCreator& create)
             if (!deadline || at < *deadline) deadline = at;
         }
     }
+}
 
-    // The application's state goes first, while everything it may still use (audio) is up.
-    update = nullptr;
-    link->close();
-    context->request_repaint_after = [](std::chrono::milliseconds) {};
-    context->layer.reset();
+// Teardown: the application's state goes first, while everything it may still use (audio) is
+// up; the session then ends the rest in reverse order.
+void close_application(Application& app) {
+    app.update = nullptr;
+    app.link->close();
+    app.context->request_repaint_after = [](std::chrono::milliseconds) {};
+    app.context->layer.reset();
+}
+
+}  // namespace
+
+Status run_shell(const WindowDescription& description, const AppCreator& create) {
+    ui::use_toolkit_allocator();
+    // Baking takes about as long as the display connection and the GL context take to come up,
+    // so the built-in fonts bake meanwhile; the application takes them unless it installs fonts
+    // of its own.
+    std::future<ui::AtlasBakedAhead> fonts_ahead =
+        std::async(std::launch::async | std::launch::deferred,
+                   [] { return ui::bake_atlas_ahead(ui::default_font_definitions()); });
+    Session session;
+    if (Status opened = open_display(session, description); !opened) return opened;
+    Result<std::optional<ui::FontsBakedAhead>> ahead = start_toolkit(session, fonts_ahead);
+    if (!ahead) return std::move(ahead).take_error();
+    Application app;
+    if (Status started = start_application(app, create, std::move(*ahead)); !started) {
+        return started;
+    }
+    run_loop(session, app);
+    close_application(app);
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -123,12 +124,37 @@ inline bool recording(const ToolkitContext* ctx) {
     return ctx != nullptr && ctx->recorder;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The library's internals that the layer writes
+//
+// The library has no public call for these, so its internal header is read here, and each field
+// is written only below. An upgrade of the library checks that each still means what it meant
+// in 1.86 (imgui_internal.h, ImGuiWindow and ImGuiWindowTempData):
+// - ImGuiWindow::ContentRegionRect and ImGuiWindow::WorkRect, the region that available sizes,
+//   wrapping and full-width items measure (ContentInset);
+// - ImGuiWindow::DC.CursorPos, where the next item goes (move_cursor_down);
+// - ImGuiWindow::DC.CursorMaxPos, how far the window's content reaches, which sizes the
+//   windows that fit their content (move_cursor_down, reach_at_least).
+// The widgets also read the active editor's ImGuiInputTextState (GetInputTextState, GetActiveID),
+// which an upgrade checks the same way.
+
 // Shrinks the current window's content region on the right and bottom while alive, so that
 // available sizes, wrapping and full-width items keep a margin free.
 class ContentInset {
   public:
-    ContentInset(float right, float bottom);
-    ~ContentInset();
+    ContentInset(float right, float bottom)
+        : window_(ImGui::GetCurrentWindow()),
+          content_(window_->ContentRegionRect),
+          work_(window_->WorkRect) {
+        window_->ContentRegionRect.Max.x -= right;
+        window_->ContentRegionRect.Max.y -= bottom;
+        window_->WorkRect.Max.x -= right;
+        window_->WorkRect.Max.y -= bottom;
+    }
+    ~ContentInset() {
+        window_->ContentRegionRect = content_;
+        window_->WorkRect = work_;
+    }
     ContentInset(const ContentInset&) = delete;
     ContentInset& operator=(const ContentInset&) = delete;
 
@@ -136,5 +162,21 @@ class ContentInset {
     ImGuiWindow* window_;
     ImRect content_, work_;
 };
+
+// Moves the next item of the current window `points` down, the content reaching to just above
+// it (the item spacing that the library adds below an item left out).
+inline void move_cursor_down(float points) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->DC.CursorPos.y += points;
+    window->DC.CursorMaxPos.y = std::max(window->DC.CursorMaxPos.y,
+                                         window->DC.CursorPos.y - ImGui::GetStyle().ItemSpacing.y);
+}
+
+// Makes the current window's content reach at least to `x` and `y`, where given.
+inline void reach_at_least(std::optional<float> x, std::optional<float> y) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (x) window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, *x);
+    if (y) window->DC.CursorMaxPos.y = std::max(window->DC.CursorMaxPos.y, *y);
+}
 
 }  // namespace chirpex::ui

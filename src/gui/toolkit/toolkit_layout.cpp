@@ -46,21 +46,6 @@ Ui nested(const Ui& parent, Layout layout) {
     return ui;
 }
 
-ContentInset::ContentInset(float right, float bottom)
-    : window_(ImGui::GetCurrentWindow()),
-      content_(window_->ContentRegionRect),
-      work_(window_->WorkRect) {
-    window_->ContentRegionRect.Max.x -= right;
-    window_->ContentRegionRect.Max.y -= bottom;
-    window_->WorkRect.Max.x -= right;
-    window_->WorkRect.Max.y -= bottom;
-}
-
-ContentInset::~ContentInset() {
-    window_->ContentRegionRect = content_;
-    window_->WorkRect = work_;
-}
-
 void row(Ui& ui, Body body) {
     place(ui);
     ImGui::BeginGroup();
@@ -187,10 +172,7 @@ bool combo(Ui& ui, std::string_view id, std::string_view face_text, Body body) {
 
 void space(Ui& ui, float points) {
     if (ui.layout == Layout::Vertical) {
-        ImGuiWindow* window = ImGui::GetCurrentWindow();
-        window->DC.CursorPos.y += points;
-        window->DC.CursorMaxPos.y = std::max(
-            window->DC.CursorMaxPos.y, window->DC.CursorPos.y - ImGui::GetStyle().ItemSpacing.y);
+        move_cursor_down(points);
         return;
     }
     place(ui);
@@ -210,14 +192,11 @@ Vec2 available_size(const Ui& ui) {
 }
 
 void set_min_width(Ui& ui, float width) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, ui.origin.x + width);
+    reach_at_least(ui.origin.x + width, std::nullopt);
 }
 
 void set_min_size(Ui& ui, Vec2 size) {
-    set_min_width(ui, size.x);
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->DC.CursorMaxPos.y = std::max(window->DC.CursorMaxPos.y, ui.origin.y + size.y);
+    reach_at_least(ui.origin.x + size.x, ui.origin.y + size.y);
 }
 
 // ---------------------------------------------------------------------------------------------
