@@ -2,13 +2,16 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the benchmarks into build-bench and runs them, then prints each codec run's time over
 # that of its bare transforms; then times the window's start, from launch to its first frame
-# presented, beside a bare window's (medians of several launches, under a private Xvfb with
-# software GL when there is no display); then times the whole commands (scripts/bench-commands.sh).
+# presented, beside a bare window's in alternating launches (under a private Xvfb with software
+# GL when there is no display); then times the whole commands (scripts/bench-commands.sh). It ends
+# with the judged figures, each with its yardstick, its target and the machine's load.
 # Arguments go to the benchmark binary; CHIRPEX_BENCH_BUILD picks another build tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CHIRPEX_BENCH_BUILD:-"$root/build-bench"}
 "$root/scripts/build.sh" "$build" -DCHIRPEX_BENCH=ON -DCHIRPEX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+figures=$(mktemp)
+trap 'rm -f "$figures"' EXIT
 "$build/bench/codec_bench" --benchmark_out="$build/codec_bench.json" --benchmark_out_format=json "$@"
 python3 - "$build/codec_bench.json" <<'PY'
 import json, sys
@@ -41,15 +44,17 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   export DISPLAY=":$display_number" LIBGL_ALWAYS_SOFTWARE=1
 fi
 if [ -n "${DISPLAY:-}" ]; then
-  python3 - "$build/chirpex" "$build/bench/bare_first_frame" "$build/bench/first_frame_probe.so" <<'PY'
+  python3 - "$build/chirpex" "$build/bench/bare_first_frame" "$build/bench/first_frame_probe.so" \
+      "$figures" <<'PY'
 import os, statistics, subprocess, sys, threading, time
-chirpex, bare, probe = sys.argv[1:4]
+chirpex, bare, probe, figures = sys.argv[1:5]
 env = dict(os.environ, LD_PRELOAD=probe)
 env.pop("LOCALAPPDATA", None)
 # The window and its floor (a bare window of the same size presenting one cleared frame) take
 # turns, so that both see the same load.
 runs = {chirpex: [], bare: []}
-for _ in range(9):
+load_before = " ".join(open("/proc/loadavg").read().split()[:3])
+for _ in range(11):
     for program in runs:
         start = time.perf_counter()
         child = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
@@ -64,14 +69,27 @@ for _ in range(9):
 load = " ".join(open("/proc/loadavg").read().split()[:3])
 def median(program, field):
     return statistics.median(run[field] for run in runs[program])
+# Each launch against the bare one beside it, so that a change of load between rounds cancels.
+extra = sorted((ours[0] - floor[0]) * 1000 for ours, floor in zip(runs[chirpex], runs[bare]))
 print(f"window start to first frame: {median(chirpex, 0) * 1000:.0f} ms median of "
       f"{len(runs[chirpex])}, peak RSS {median(chirpex, 1):.0f} MiB; bare window "
-      f"{median(bare, 0) * 1000:.0f} ms, {median(bare, 1):.0f} MiB "
-      f"(target 250 ms; load average {load})")
+      f"{median(bare, 0) * 1000:.0f} ms, {median(bare, 1):.0f} MiB (load average {load})")
+line = (f"window, first frame minus a bare window's first cleared frame: "
+        f"{statistics.median(extra):+.0f} ms median ({extra[0]:+.0f} to {extra[-1]:+.0f}) of "
+        f"{len(extra)} alternating launches, bare window {median(bare, 0) * 1000:.0f} ms; "
+        f"target <= +20 ms (load {load_before} before, {load} after)")
+print(line)
+with open(figures, "a") as f:
+    f.write(line + "\n")
 PY
 else
   echo "window start: skipped (no display and no Xvfb)"
+  echo "window, first frame minus a bare window's first cleared frame: not measured (no display and no Xvfb)" >>"$figures"
 fi
 [ -n "$xvfb_pid" ] && kill "$xvfb_pid"
 
-CHIRPEX_BENCH_BUILD="$build" "$root/scripts/bench-commands.sh"
+CHIRPEX_BENCH_BUILD="$build" CHIRPEX_BENCH_FIGURES="$figures" "$root/scripts/bench-commands.sh"
+
+echo
+echo "figures on $(nproc) processors (load average now $(cut -d' ' -f1-3 /proc/loadavg)):"
+sed 's/^/  /' "$figures"
