@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <thread>
-#include <vector>
 
 #include "cli_support.h"
-#include "codec/fft.h"
 #include "codec/header.h"
 #include "codec/wav.h"
 #include "codec/workers.h"
@@ -117,20 +114,6 @@ TEST_F(EncodeCommand, SummaryAndSettingsHeader) {
     }
 }
 
-// The transforms planned during a run: on which thread, and how many threads the process had
-// started before each.
-struct Planning {
-    std::thread::id thread;
-    std::size_t threads_before;
-};
-std::mutex planning_mutex;
-std::vector<Planning> plannings;
-
-void note_planning(std::uint64_t, FftDirection) {
-    const std::lock_guard lock(planning_mutex);
-    plannings.push_back({std::this_thread::get_id(), testing::threads_started()});
-}
-
 // One encode is the calling thread and its W workers, whatever the size of the file: the
 // transform is planned once, on the calling thread, before any thread starts, and no other
 // thread is started, not by the file's writer either (which makes a large file durable as it
@@ -140,19 +123,17 @@ TEST_F(EncodeCommand, ARunIsTheCallingThreadAndItsWorkersWhateverTheFileSize) {
     // 130 message bits a frame at the default settings, the end marker among them: 1.5 MB and
     // 10 MB of WAV.
     for (const std::size_t frames : {std::size_t{3}, std::size_t{20}}) {
-        plannings.clear();
-        watch_planning(note_planning);
-        const std::size_t before = testing::threads_started();
-        const testing::CliRun r =
-            testing::run_cli({"encode", "-o", out, "--bits", std::string(frames * 130 - 1, '1')});
-        const std::size_t started = testing::threads_started() - before;
-        watch_planning(nullptr);
+        testing::CliRun r;
+        const testing::RunThreads seen = testing::watch_threads([&] {
+            r = testing::run_cli(
+                {"encode", "-o", out, "--bits", std::string(frames * 130 - 1, '1')});
+        });
         ASSERT_TRUE(r.ok) << r.error;
         ASSERT_NE(r.err.find("-> " + std::to_string(frames) + " frames,"), std::string::npos);
-        EXPECT_EQ(started, worker_count(frames)) << frames << " frames";
-        ASSERT_EQ(plannings.size(), 1u) << frames << " frames";
-        EXPECT_EQ(plannings[0].thread, std::this_thread::get_id()) << frames << " frames";
-        EXPECT_EQ(plannings[0].threads_before, before) << frames << " frames";
+        EXPECT_EQ(seen.started, worker_count(frames)) << frames << " frames";
+        ASSERT_EQ(seen.plannings.size(), 1u) << frames << " frames";
+        EXPECT_EQ(seen.plannings[0].thread, std::this_thread::get_id()) << frames << " frames";
+        EXPECT_EQ(seen.plannings[0].threads_before, seen.before) << frames << " frames";
     }
 }
 
