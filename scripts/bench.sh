@@ -92,4 +92,5 @@ CHIRPEX_BENCH_BUILD="$build" CHIRPEX_BENCH_FIGURES="$figures" "$root/scripts/ben
 
 echo
 echo "figures on $(nproc) processors (load average now $(cut -d' ' -f1-3 /proc/loadavg)):"
-sed 's/^/  /' "$figures"
+# In the order of the targets: encode, then decode, then the window.
+{ grep -v '^window' "$figures" | sort -s -t, -k1,1r; grep '^window' "$figures" || true; } | sed 's/^/  /'
