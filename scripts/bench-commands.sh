@@ -5,8 +5,9 @@
 # that runs the same frames' complex transforms on the same threads, and a bare process that
 # makes a file of the WAV's length durable as encode must (write, sync, rename over the last
 # one, sync the folder). Decode is judged against the transforms, encode against the slower of
-# the two. The runs alternate, and the medians give the ratios; single rounds on a busy machine
-# move by tens of percent, so the machine's load is printed before and after.
+# the two. The runs alternate, in a new order each round, and the medians give the ratios;
+# single rounds on a busy machine move by tens of percent, so the machine's load is printed
+# before and after.
 #
 #   scripts/bench-commands.sh [ROUNDS]      (default 7; CHIRPEX_BENCH_BUILD picks the build tree)
 #
@@ -78,8 +79,12 @@ for frames, size in cases:
     times = {k: [] for k in commands}
     rss = {k: [] for k in commands}
     for _ in range(rounds):
-        for name, args in commands.items():
-            t, r = run(args)
+        # A new order every round: a command that follows the durable write finds the disk still
+        # busy with it, and would otherwise always be the same one.
+        order = list(commands)
+        rng.shuffle(order)
+        for name in order:
+            t, r = run(commands[name])
             times[name].append(t)
             rss[name].append(r)
     for path in [back] + ([back + ".0"] if baseline else []):
