@@ -5,6 +5,7 @@
 //
 //   bare_transforms FRAMES [N]
 #include <fftw3.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +20,11 @@ int main(int argc, char** argv) {
     }
     const std::size_t frames = std::strtoull(argv[1], nullptr, 10);
     const int n = argc > 2 ? std::atoi(argv[2]) : 250000;
-    const unsigned processors = std::max(std::thread::hardware_concurrency(), 1u);
+    // The processors this process may run on, as the codec counts them.
+    cpu_set_t allowed;
+    const unsigned processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                                    ? static_cast<unsigned>(std::max(CPU_COUNT(&allowed), 1))
+                                    : std::max(std::thread::hardware_concurrency(), 1u);
     const std::size_t workers =
         std::min<std::size_t>(std::max<std::size_t>(frames, 1), std::max(processors - 1, 1u));
 

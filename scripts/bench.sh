@@ -4,13 +4,16 @@
 # that of its bare transforms; then times the window's start, from launch to its first frame
 # presented, beside a bare window's, and the window's time over the bare one's in the same round
 # (median and range of 11 alternating launches, under a private Xvfb with software GL when there
-# is no display); then times the whole commands (scripts/bench-commands.sh).
+# is no display); then times the whole commands (scripts/bench-commands.sh). It ends with the
+# judged figures, each with its yardstick, its target and the machine's load.
 # Arguments go to the benchmark binary; CHIRPEX_BENCH_BUILD picks another build tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CHIRPEX_BENCH_BUILD:-"$root/build-bench"}
 "$root/scripts/install-deps.sh" build bench
 "$root/scripts/build.sh" "$build" -DCHIRPEX_BENCH=ON -DCHIRPEX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+figures=$(mktemp)
+trap 'rm -f "$figures"' EXIT
 "$build/bench/codec_bench" --benchmark_out="$build/codec_bench.json" --benchmark_out_format=json "$@"
 python3 - "$build/codec_bench.json" <<'PY'
 import json, sys
@@ -43,9 +46,10 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   export DISPLAY=":$display_number" LIBGL_ALWAYS_SOFTWARE=1
 fi
 if [ -n "${DISPLAY:-}" ]; then
-  python3 - "$build/chirpex" "$build/bench/bare_first_frame" "$build/bench/first_frame_probe.so" <<'PY'
+  python3 - "$build/chirpex" "$build/bench/bare_first_frame" "$build/bench/first_frame_probe.so" \
+      "$figures" <<'PY'
 import os, statistics, subprocess, sys, tempfile, threading, time
-chirpex, bare, probe = sys.argv[1:4]
+chirpex, bare, probe, figures = sys.argv[1:5]
 env = dict(os.environ, LD_PRELOAD=probe)
 env.pop("LOCALAPPDATA", None)
 steps = ("display", "window", "context", "frame", "presented")
@@ -53,6 +57,7 @@ steps = ("display", "window", "context", "frame", "presented")
 # turns, so that both see the same load; the figure is the window's time over the floor's in the
 # same round. The probe also notes when each step of the start ended.
 runs = {chirpex: [], bare: []}
+load_before = " ".join(open("/proc/loadavg").read().split()[:3])
 with tempfile.TemporaryDirectory() as scratch:
     log = os.path.join(scratch, "steps")
     for _ in range(11):
@@ -81,8 +86,14 @@ over = [(ours[0] - floor[0]) * 1000 for ours, floor in zip(runs[chirpex], runs[b
 print(f"window start to first frame: {median(chirpex, 0) * 1000:.0f} ms median of "
       f"{len(runs[chirpex])}, peak RSS {median(chirpex, 1):.0f} MiB; bare window "
       f"{median(bare, 0) * 1000:.0f} ms, {median(bare, 1):.0f} MiB (load average {load})")
-print(f"window over the bare window, round by round: {statistics.median(over):+.0f} ms median, "
-      f"{min(over):+.0f} to {max(over):+.0f} ms (target +20 ms)")
+over.sort()
+line = (f"window, first frame minus a bare window's first cleared frame: "
+        f"{statistics.median(over):+.0f} ms median ({over[0]:+.0f} to {over[-1]:+.0f}) of "
+        f"{len(over)} alternating launches, bare window {median(bare, 0) * 1000:.0f} ms; "
+        f"target <= +20 ms (load {load_before} before, {load} after)")
+print(line)
+with open(figures, "a") as f:
+    f.write(line + "\n")
 # Each step's own time (from the end of the step before, the launch for the first; the last is
 # the process's end after the presented frame), medians over the rounds, window and bare.
 def step_times(program):
@@ -98,7 +109,13 @@ print("window's start step by step, ms (window / bare): " + ", ".join(
 PY
 else
   echo "window start: skipped (no display and no Xvfb)"
+  echo "window, first frame minus a bare window's first cleared frame: not measured (no display and no Xvfb)" >>"$figures"
 fi
 [ -n "$xvfb_pid" ] && kill "$xvfb_pid"
 
-CHIRPEX_BENCH_BUILD="$build" "$root/scripts/bench-commands.sh"
+CHIRPEX_BENCH_BUILD="$build" CHIRPEX_BENCH_FIGURES="$figures" "$root/scripts/bench-commands.sh"
+
+echo
+echo "figures on $(nproc) processors (load average now $(cut -d' ' -f1-3 /proc/loadavg)):"
+# In the order of the targets: encode, then decode, then the window.
+{ grep -v '^window' "$figures" | sort -s -t, -k1,1r; grep '^window' "$figures" || true; } | sed 's/^/  /'

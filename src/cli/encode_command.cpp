@@ -74,17 +74,19 @@ Status encode_command(const CliArgs& args, Console& console) {
 
     const FramedMessage framed = frame_message(*plan, input->bits);
     ProgressCounter progress{0};
-    // The file is made only once its first bytes are, so that audio too large for a WAV file
-    // leaves nothing behind; it is written frame by frame as the frames are made.
+    // The file is opened only once the audio is known to fit in a WAV file, so that audio too
+    // large leaves nothing behind, and before any work, so that its errors come first; its first
+    // byte is written only once the first frame is made, so that a run that cannot start leaves
+    // the file it replaces as it was.
     std::optional<OutputFile> file;
-    const ByteSink sink = [&](std::span<const std::uint8_t> bytes) -> Status {
-        if (!file) {
-            Result<OutputFile> created = OutputFile::create(*args.out);
-            if (!created) return std::move(created).take_error();
-            file.emplace(std::move(*created));
-        }
-        return file->write(bytes);
+    WavSink sink;
+    sink.open = [&]() -> Status {
+        Result<OutputFile> created = OutputFile::create(*args.out);
+        if (!created) return std::move(created).take_error();
+        file.emplace(std::move(*created));
+        return {};
     };
+    sink.write = [&](std::span<const std::uint8_t> bytes) { return file->write(bytes); };
     const Result<std::uint64_t> wav_bytes =
         stream_encoded_wav(*plan, framed.frames, kind_name(input->kind), progress, sink);
     if (!wav_bytes) {

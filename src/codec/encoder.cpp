@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -56,9 +54,11 @@ struct FrameWindow {
     // that one is woken.
     std::vector<std::condition_variable> freed;
     std::vector<bool> ready;
-    std::size_t next = 0;  // the frames handed on
-    bool planned = false;  // the transform is made
+    std::size_t next = 0;      // the frames handed on
+    std::size_t prepared = 0;  // the workers whose buffers are made
     bool stopped = false;
+
+    FrameWindow(std::size_t workers, std::size_t slots) : freed(workers), ready(slots, false) {}
 
     void stop() {
         {
@@ -68,16 +68,54 @@ struct FrameWindow {
         made.notify_all();
         for (std::condition_variable& one : freed) one.notify_all();
     }
-};
 
-// Stops the window when the writer leaves by an exception, before its workers are joined, so
-// that none is left waiting for a slot.
-struct StopOnExit {
-    FrameWindow& window;
-    ~StopOnExit() { window.stop(); }
-};
+    // A worker's buffers are made; the last of them may be what the writer waits for.
+    void prepare(std::size_t workers) {
+        bool all = false;
+        {
+            const std::lock_guard lock(mutex);
+            all = ++prepared == workers;
+        }
+        if (all) made.notify_one();
+    }
 
-enum class WorkerEnd { Finished, OutOfMemory, Panicked };
+    // Worker k's wait until frame i has a slot; false when the run is stopped.
+    bool wait_for_slot(std::size_t k, std::size_t i) {
+        std::unique_lock lock(mutex);
+        freed[k].wait(lock, [&] { return stopped || i < next + ready.size(); });
+        return !stopped;
+    }
+
+    void mark_made(std::size_t i) {
+        bool awaited = false;
+        {
+            const std::lock_guard lock(mutex);
+            ready[i % ready.size()] = true;
+            awaited = i == next;
+        }
+        if (awaited) made.notify_one();
+    }
+
+    // The writer's wait until frame i is made and, before the first, every worker's buffers;
+    // false when the run is stopped.
+    bool wait_for_frame(std::size_t i, std::size_t workers) {
+        std::unique_lock lock(mutex);
+        made.wait(lock,
+                  [&] { return stopped || (ready[i % ready.size()] && prepared == workers); });
+        return !stopped;
+    }
+
+    // Frame i has been handed on: its slot goes to frame i + slots, of worker (i + slots) % W.
+    void hand_on(std::size_t i, std::size_t frames) {
+        {
+            const std::lock_guard lock(mutex);
+            ready[i % ready.size()] = false;
+            ++next;
+        }
+        const std::size_t freed_for = i + ready.size();
+        if (freed_for < frames) freed[freed_for % freed.size()].notify_one();
+    }
+};
 
 // Channel `ch` of a frame's tones into `buffer`'s values.
 void synthesize_channel(const FramePlan& plan, const RealFftPlan& transform, RealBuffer& buffer,
@@ -162,7 +200,7 @@ Result<SampleList> encode_frames(const FramePlan& plan, const std::vector<ToneFr
 Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
                                          const std::vector<ToneFrame>& frames,
                                          std::string_view kind, ProgressCounter& progress,
-                                         const ByteSink& sink) {
+                                         const WavSink& sink) {
     return stream_encoded_wav(plan, frames, kind, progress, sink, worker_count(frames.size()),
                               StartThread{});
 }
@@ -170,7 +208,7 @@ Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
 Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
                                          const std::vector<ToneFrame>& frames,
                                          std::string_view kind, ProgressCounter& progress,
-                                         const ByteSink& sink, std::size_t workers,
+                                         const WavSink& sink, std::size_t workers,
                                          const WorkerStart& start) {
     if (Status fits = check_frame_count(plan, frames.size()); !fits) {
         return std::move(fits).take_error();
@@ -182,116 +220,60 @@ Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
                                            sample_count, header_text(plan, kind));
     if (!head) return std::move(head).take_error();
     const std::uint64_t file_size = head->size() + 2 * sample_count;
-    // The head goes first, so that a file that cannot be made costs no synthesis.
-    if (Status given = sink(*head); !given) return std::move(given).take_error();
-    if (count == 0) return file_size;
+    // A file that cannot be made costs no planning and no thread.
+    if (sink.open) {
+        if (Status opened = sink.open(); !opened) return std::move(opened).take_error();
+    }
+    if (count == 0) {
+        if (Status given = sink.write(*head); !given) return std::move(given).take_error();
+        return file_size;
+    }
 
+    const RealFftPlan transform(plan.n, FftDirection::Inverse);
     workers = std::max<std::size_t>(workers, 1);
     const std::size_t slots = std::min(count, workers * kFramesAheadPerWorker);
     const auto frame_bytes = static_cast<std::size_t>(2 * frame_samples);
-    // Made by worker 0 while the others are started, which on a virtual machine takes about
-    // as long as planning; the others wait for it.
-    std::optional<RealFftPlan> transform;
-    std::exception_ptr planning_failure;
     PcmList pcm(slots * frame_bytes);
-    FrameWindow window;
-    window.freed = std::vector<std::condition_variable>(workers);
-    window.ready.assign(slots, false);
-    // Element k is written only by worker k and read only after it has been joined.
-    std::vector<WorkerEnd> ends(workers, WorkerEnd::Finished);
+    FrameWindow window(workers, slots);
 
-    const auto make_transform = [&] {
-        try {
-            transform.emplace(plan.n, FftDirection::Inverse);
-        } catch (...) {
-            planning_failure = std::current_exception();
-            window.stop();
-            return;
-        }
-        {
-            const std::lock_guard lock(window.mutex);
-            window.planned = true;
-        }
-        for (std::condition_variable& one : window.freed) one.notify_one();
-    };
     const auto body = [&](std::size_t k) {
-        try {
-            if (k == 0) make_transform();
-            RealBuffer buffer(static_cast<std::size_t>(plan.n));
-            for (std::size_t i = k; i < count; i += workers) {
-                {
-                    std::unique_lock lock(window.mutex);
-                    window.freed[k].wait(lock, [&] {
-                        return window.stopped || (window.planned && i < window.next + slots);
-                    });
-                    if (window.stopped) return;
-                }
-                // Each channel goes into the frame's bytes straight from the transform, so
-                // that no list of the frame's samples is held between them.
-                std::uint8_t* out = pcm.data() + (i % slots) * frame_bytes;
-                for (std::uint64_t ch = 0; ch < plan.channels(); ++ch) {
-                    synthesize_channel(plan, *transform, buffer, frames[i], ch);
-                    pcm16_from_values(
-                        std::span<const double>(buffer.reals(), static_cast<std::size_t>(plan.n)),
-                        static_cast<std::size_t>(plan.channels()), out + 2 * ch);
-                }
-                progress.fetch_add(1, std::memory_order_relaxed);
-                bool awaited = false;
-                {
-                    const std::lock_guard lock(window.mutex);
-                    window.ready[i % slots] = true;
-                    awaited = i == window.next;
-                }
-                if (awaited) window.made.notify_one();
+        RealBuffer buffer(static_cast<std::size_t>(plan.n));
+        window.prepare(workers);
+        for_each_frame_of_worker(k, count, workers, [&](std::size_t i) {
+            if (!window.wait_for_slot(k, i)) return false;
+            // Each channel goes into the frame's bytes straight from the transform, so that no
+            // list of the frame's samples is held between them.
+            std::uint8_t* out = pcm.data() + (i % slots) * frame_bytes;
+            for (std::uint64_t ch = 0; ch < plan.channels(); ++ch) {
+                synthesize_channel(plan, transform, buffer, frames[i], ch);
+                pcm16_from_values(
+                    std::span<const double>(buffer.reals(), static_cast<std::size_t>(plan.n)),
+                    static_cast<std::size_t>(plan.channels()), out + 2 * ch);
             }
-        } catch (const std::bad_alloc&) {
-            ends[k] = WorkerEnd::OutOfMemory;
-            window.stop();
-        } catch (...) {
-            ends[k] = WorkerEnd::Panicked;
-            window.stop();
-        }
+            progress.fetch_add(1, std::memory_order_relaxed);
+            window.mark_made(i);
+            return true;
+        });
     };
-    // A start that fails stops the window first: the workers already started would otherwise
-    // wait for slots that no writer frees while they are joined.
-    const auto start_or_stop = [&](auto&& worker) {
-        try {
-            return start(std::forward<decltype(worker)>(worker));
-        } catch (...) {
-            window.stop();
-            throw;
-        }
-    };
-
+    // The writer, on the calling thread. The head waits with the first frame until everything
+    // that can fail before it has passed, so that a failed start writes nothing at all.
     Status status;
-    {
-        std::vector<std::jthread> handles = spawn_frame_workers(workers, body, start_or_stop);
-        const StopOnExit stop_on_exit{window};
+    const auto write_frames = [&] {
         for (std::size_t i = 0; i < count && status; ++i) {
-            const std::size_t slot = i % slots;
-            {
-                std::unique_lock lock(window.mutex);
-                window.made.wait(lock, [&] { return window.stopped || window.ready[slot]; });
-                if (window.stopped) break;
+            if (!window.wait_for_frame(i, workers)) break;
+            if (i == 0) status = sink.write(*head);
+            if (status) {
+                status = sink.write(std::span<const std::uint8_t>(
+                    pcm.data() + (i % slots) * frame_bytes, frame_bytes));
             }
-            status =
-                sink(std::span<const std::uint8_t>(pcm.data() + slot * frame_bytes, frame_bytes));
-            {
-                const std::lock_guard lock(window.mutex);
-                window.ready[slot] = false;
-                ++window.next;
-            }
-            if (i + slots < count) window.freed[(i + slots) % workers].notify_one();
+            window.hand_on(i, count);
         }
-    }
-    if (planning_failure) std::rethrow_exception(planning_failure);
-    // As parallel_frames: a broken invariant is named before exhausted memory.
-    if (std::find(ends.begin(), ends.end(), WorkerEnd::Panicked) != ends.end()) {
-        throw InternalFault("worker thread panicked");
-    }
-    if (std::find(ends.begin(), ends.end(), WorkerEnd::OutOfMemory) != ends.end()) {
-        throw std::bad_alloc();
-    }
+        window.stop();
+    };
+    WorkerRunHooks hooks;
+    hooks.meanwhile = write_frames;
+    hooks.stop = [&] { window.stop(); };
+    run_frame_workers(workers, body, hooks, start);
     if (!status) return std::move(status).take_error();
     return file_size;
 }

@@ -42,21 +42,33 @@ Result<SampleList> encode_frames(const FramePlan& plan, const std::vector<ToneFr
 // Starts one worker thread (see StartThread).
 using WorkerStart = std::function<std::jthread(std::function<void()>)>;
 
+// Where stream_encoded_wav's file goes. `open`, when given, is called once the run is known to
+// fit, before anything is planned or started, so that a file that cannot be made costs no work
+// and its errors come before any of the run's. `write` takes the file's bytes in order; it is
+// first called only once every step that can fail before the first frame (the plan, every
+// worker and its buffers, the first frame itself) has passed, and then with the head and that
+// frame, so that a run that fails before it leaves what the file replaces untouched.
+struct WavSink {
+    std::function<Status()> open;
+    ByteSink write;
+};
+
 // The file that stream_wav_with_header makes of encode_frames' samples, handed to `sink` in
 // frame order while the frames are synthesised on worker_count(frames) threads, with only a
 // few frames per worker held at a time (a caller that needs only the file then never has the
-// whole run's samples in memory, nor pays for first touching them). Fails as those two do, or with
-// the sink's error; a failed worker fails it as parallel_frames does. Every worker has ended when
-// it returns.
+// whole run's samples in memory, nor pays for first touching them). The transform is planned
+// on the calling thread before any worker starts, and the calling thread writes. Fails as those
+// two do, or with the sink's error; a failed worker fails it as parallel_frames does. Every
+// worker has ended when it returns.
 Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
                                          const std::vector<ToneFrame>& frames,
                                          std::string_view kind, ProgressCounter& progress,
-                                         const ByteSink& sink);
+                                         const WavSink& sink);
 // The same on `workers` threads, each started through `start`.
 Result<std::uint64_t> stream_encoded_wav(const FramePlan& plan,
                                          const std::vector<ToneFrame>& frames,
                                          std::string_view kind, ProgressCounter& progress,
-                                         const ByteSink& sink, std::size_t workers,
+                                         const WavSink& sink, std::size_t workers,
                                          const WorkerStart& start);
 
 // Writes one frame's n x channels interleaved samples to `out` (exactly that long).

@@ -3,6 +3,7 @@
 
 #include <fftw3.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -26,6 +27,8 @@ std::mutex& planner_mutex() {
     static std::mutex mutex;
     return mutex;
 }
+
+std::atomic<PlanningWatch> planning_watch{nullptr};
 
 fftw_complex* as_fftw(Complex* values) {
     return reinterpret_cast<fftw_complex*>(values);
@@ -69,6 +72,9 @@ ComplexBuffer::~ComplexBuffer() {
 }
 
 RealFftPlan::RealFftPlan(std::uint64_t n, FftDirection direction) : n_(n), direction_(direction) {
+    if (const PlanningWatch watch = planning_watch.load(std::memory_order_relaxed)) {
+        watch(n, direction);
+    }
     if (n == 0 || n > static_cast<std::uint64_t>(INT_MAX)) {
         throw InternalFault("transform length outside the planner's range");
     }
@@ -87,6 +93,10 @@ RealFftPlan::RealFftPlan(std::uint64_t n, FftDirection direction) : n_(n), direc
                     : fftw_plan_dft_c2r_1d(static_cast<int>(n), probe.get(), reals, FFTW_ESTIMATE);
     }
     if (plan_ == nullptr) throw InternalFault("the transform could not be planned");
+}
+
+void watch_planning(PlanningWatch watch) {
+    planning_watch.store(watch, std::memory_order_relaxed);
 }
 
 RealFftPlan::RealFftPlan(RealFftPlan&& other) noexcept

@@ -89,4 +89,10 @@ class RealFftPlan {
     FftDirection direction_ = FftDirection::Forward;
 };
 
+// Called on the planning thread each time a RealFftPlan is about to be planned; for tests that
+// check which thread plans a run, and when. Set it only while no plan is being made; nullptr (the
+// default) watches nothing.
+using PlanningWatch = void (*)(std::uint64_t n, FftDirection direction);
+void watch_planning(PlanningWatch watch);
+
 }  // namespace chirpex

@@ -4,7 +4,8 @@
 
 namespace chirpex {
 
-// The processor count the operating system reports; 0 when it reports none.
+// The number of processors this process may run on (its affinity mask), or, where the system
+// gives no mask, the processor count it reports; 0 when it reports none.
 unsigned processor_count();
 
 }  // namespace chirpex

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "cli_support.h"
 #include "codec/encoder.h"
 #include "codec/framing.h"
 #include "codec/header.h"
 #include "codec/wav.h"
+#include "codec/workers.h"
+#include "thread_starts.h"
 
 namespace chirpex {
 namespace {
@@ -180,6 +184,26 @@ TEST_F(DecodeCommand, InputFailures) {
         if (!r.ok) {
             EXPECT_EQ(r.out + r.err, "");
         }
+    }
+}
+
+// One decode is the calling thread and its W workers: the transform is planned once, on the
+// calling thread, before any thread starts, and no other thread is started.
+TEST_F(DecodeCommand, ARunIsTheCallingThreadAndItsWorkers) {
+    const std::string wav = path("in.wav");
+    for (const std::size_t frames : {std::size_t{1}, std::size_t{20}}) {
+        ASSERT_TRUE(
+            testing::run_cli({"encode", "-o", wav, "--bits", std::string(frames * 130 - 1, '1')})
+                .ok);
+        testing::CliRun r;
+        const testing::RunThreads seen = testing::watch_threads([&] {
+            r = testing::run_cli({"decode", wav, "--as", "bits"});
+        });
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(seen.started, worker_count(frames)) << frames << " frames";
+        ASSERT_EQ(seen.plannings.size(), 1u) << frames << " frames";
+        EXPECT_EQ(seen.plannings[0].thread, std::this_thread::get_id()) << frames << " frames";
+        EXPECT_EQ(seen.plannings[0].threads_before, seen.before) << frames << " frames";
     }
 }
 

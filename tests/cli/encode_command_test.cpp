@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "cli_support.h"
 #include "codec/header.h"
 #include "codec/wav.h"
+#include "codec/workers.h"
+#include "thread_starts.h"
 
 namespace chirpex {
 namespace {
@@ -107,6 +111,29 @@ TEST_F(EncodeCommand, SummaryAndSettingsHeader) {
         ASSERT_TRUE(wav.ok()) << wav.error();
         ASSERT_TRUE(wav->header.has_value());
         EXPECT_EQ(parse_header(*wav->header)->kind, c.kind);
+    }
+}
+
+// One encode is the calling thread and its W workers, whatever the size of the file: the
+// transform is planned once, on the calling thread, before any thread starts, and no other
+// thread is started, not by the file's writer either (which makes a large file durable as it
+// goes, a few MiB at a time).
+TEST_F(EncodeCommand, ARunIsTheCallingThreadAndItsWorkersWhateverTheFileSize) {
+    const std::string out = path("out.wav");
+    // 130 message bits a frame at the default settings, the end marker among them: 1.5 MB and
+    // 10 MB of WAV.
+    for (const std::size_t frames : {std::size_t{3}, std::size_t{20}}) {
+        testing::CliRun r;
+        const testing::RunThreads seen = testing::watch_threads([&] {
+            r = testing::run_cli(
+                {"encode", "-o", out, "--bits", std::string(frames * 130 - 1, '1')});
+        });
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_NE(r.err.find("-> " + std::to_string(frames) + " frames,"), std::string::npos);
+        EXPECT_EQ(seen.started, worker_count(frames)) << frames << " frames";
+        ASSERT_EQ(seen.plannings.size(), 1u) << frames << " frames";
+        EXPECT_EQ(seen.plannings[0].thread, std::this_thread::get_id()) << frames << " frames";
+        EXPECT_EQ(seen.plannings[0].threads_before, seen.before) << frames << " frames";
     }
 }
 

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -48,28 +50,49 @@ ByteList whole_file(const FramePlan& plan, const std::vector<ToneFrame>& frames,
 
 struct Collected {
     ByteList bytes;
+    std::size_t opens = 0;
     std::size_t calls = 0;
 };
 
-ByteSink collect_into(Collected& out) {
-    return [&out](std::span<const std::uint8_t> bytes) -> Status {
+WavSink collect_into(Collected& out) {
+    WavSink sink;
+    sink.open = [&out] {
+        ++out.opens;
+        return Status{};
+    };
+    sink.write = [&out](std::span<const std::uint8_t> bytes) -> Status {
         ++out.calls;
         out.bytes.insert(out.bytes.end(), bytes.begin(), bytes.end());
         return {};
     };
+    return sink;
 }
 
-// Starts each worker as a thread of its own and counts the starts and the workers that ended.
+WavSink writing_to(ByteSink write) {
+    WavSink sink;
+    sink.write = std::move(write);
+    return sink;
+}
+
+// Starts each worker as a thread of its own and counts the starts, the workers that began their
+// work and those that ended.
 struct CountedStart {
     std::atomic<int> started{0};
+    std::atomic<int> entered{0};
     std::atomic<int> ended{0};
     int refuse_at = 0;  // the start that is refused, 1 for the first; 0 for none
     std::function<void()> refusal;
+    // Each worker waits this long times its start's number before its work: later workers
+    // come late.
+    std::chrono::milliseconds lag{0};
 
     WorkerStart start() {
         return [this](std::function<void()> body) {
-            if (++started == refuse_at) refusal();
-            return std::jthread([this, body = std::move(body)] {
+            const int number = ++started;
+            if (number == refuse_at) refusal();
+            return std::jthread([this, number, body = std::move(body)] {
+                std::this_thread::sleep_for(lag * number);
+                ++entered;
                 body();
                 ++ended;
             });
@@ -153,12 +176,14 @@ TEST(StreamEncodedWav, RefusesMoreSamplesThanFitBeforeTheFileIsMade) {
         stream_encoded_wav(plan, frames, "file", progress, collect_into(out));
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error(), encode_frames(plan, frames, progress).error());
+    EXPECT_EQ(out.opens, 0u);
     EXPECT_EQ(out.calls, 0u);
     EXPECT_EQ(progress.load(), 0u);
 }
 
-// A sink that fails ends the writing with its error, at the head before any frame is made or
-// at any frame, with every worker ended and nothing handed on after the failure.
+// A sink that fails ends the writing with its error, at the head (given only once the first
+// frame is made) or at any frame, with every worker ended and nothing handed on after the
+// failure.
 TEST(StreamEncodedWav, TheSinksErrorEndsTheRun) {
     const FramePlan plan = small_plan(3, false);
     const FramedMessage framed = frame_message(plan, message(400));
@@ -173,14 +198,12 @@ TEST(StreamEncodedWav, TheSinksErrorEndsTheRun) {
             CountedStart start;
             ProgressCounter progress{0};
             const Result<std::uint64_t> written = stream_encoded_wav(
-                plan, framed.frames, "file", progress, sink, workers, start.start());
+                plan, framed.frames, "file", progress, writing_to(sink), workers, start.start());
             ASSERT_FALSE(written.ok());
             EXPECT_EQ(written.error(), "disk full");
             EXPECT_EQ(calls, failing_call);
             EXPECT_EQ(start.ended.load(), start.started.load());
-            if (failing_call == 1) {
-                EXPECT_EQ(progress.load(), 0u);
-            }
+            EXPECT_GE(progress.load(), 1u);
             EXPECT_LT(progress.load(), framed.frames.size()) << "the workers ran on";
         }
     }
@@ -207,7 +230,11 @@ TEST(StreamEncodedWav, AFailedWorkerPanicsTheRun) {
                 EXPECT_STREQ(fault.what(), "worker thread panicked");
             }
             EXPECT_EQ(start.ended.load(), start.started.load());
-            EXPECT_LE(out.calls, 1 + bad) << "a frame after the failed one was handed on";
+            if (bad == 0) {
+                EXPECT_EQ(out.calls, 0u) << "the head was written without a first frame";
+            } else {
+                EXPECT_LE(out.calls, 1 + bad) << "a frame after the failed one was handed on";
+            }
         }
     }
 }
@@ -224,15 +251,16 @@ TEST(StreamEncodedWav, ASinkThatThrowsLeavesNoWorkerRunning) {
         };
         CountedStart start;
         ProgressCounter progress{0};
-        EXPECT_THROW((void)stream_encoded_wav(plan, framed.frames, "file", progress, sink, workers,
-                                              start.start()),
+        EXPECT_THROW((void)stream_encoded_wav(plan, framed.frames, "file", progress,
+                                              writing_to(sink), workers, start.start()),
                      std::bad_alloc);
         EXPECT_EQ(start.ended.load(), start.started.load());
     }
 }
 
-// The transform is planned on the first worker while the others start; a planner that refuses
-// fails the run with its own fault, not as a panicked worker, once every worker has ended.
+// The transform is planned on the calling thread before any worker starts; a planner that
+// refuses fails the run with its own fault, once the file is open and before anything is
+// written to it.
 TEST(StreamEncodedWav, APlannerFaultReachesTheCallerAsItIs) {
     FramePlan plan = small_plan(2, false);
     const FramedMessage framed = frame_message(plan, message(20));
@@ -248,8 +276,10 @@ TEST(StreamEncodedWav, APlannerFaultReachesTheCallerAsItIs) {
         } catch (const InternalFault& fault) {
             EXPECT_STREQ(fault.what(), "transform length outside the planner's range");
         }
-        EXPECT_EQ(start.ended.load(), start.started.load());
+        EXPECT_EQ(start.started.load(), 0);
         EXPECT_EQ(progress.load(), 0u);
+        EXPECT_EQ(out.opens, 1u);
+        EXPECT_EQ(out.calls, 0u);
     }
 }
 
@@ -276,6 +306,7 @@ TEST(StreamEncodedWav, AWorkerThatCannotStartFailsTheRunAfterTheOthersEnded) {
     }
     EXPECT_EQ(refused.started.load(), 3);
     EXPECT_EQ(refused.ended.load(), 2);
+    EXPECT_EQ(out.calls, 0u) << "written before every worker had started";
 
     CountedStart no_memory;
     no_memory.refuse_at = 2;
@@ -284,6 +315,90 @@ TEST(StreamEncodedWav, AWorkerThatCannotStartFailsTheRunAfterTheOthersEnded) {
                                           4, no_memory.start()),
                  std::bad_alloc);
     EXPECT_EQ(no_memory.ended.load(), 1);
+    EXPECT_EQ(out.calls, 0u);
+}
+
+// The file is opened before anything is planned or started, and a file that cannot be opened
+// fails the run with its error at no further cost.
+TEST(StreamEncodedWav, AFileThatCannotBeOpenedCostsNoWork) {
+    const FramePlan plan = small_plan(3, false);
+    const FramedMessage framed = frame_message(plan, message(100));
+    for (const std::size_t workers : kWorkerCounts) {
+        CountedStart start;
+        ProgressCounter progress{0};
+        std::size_t writes = 0;
+        WavSink sink;
+        sink.open = [&] {
+            EXPECT_EQ(start.started.load(), 0);
+            return Status{Error{"out.wav: Permission denied"}};
+        };
+        sink.write = [&](std::span<const std::uint8_t>) {
+            ++writes;
+            return Status{};
+        };
+        const Result<std::uint64_t> written =
+            stream_encoded_wav(plan, framed.frames, "file", progress, sink, workers, start.start());
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error(), "out.wav: Permission denied");
+        EXPECT_EQ(start.started.load(), 0);
+        EXPECT_EQ(writes, 0u);
+        EXPECT_EQ(progress.load(), 0u);
+    }
+}
+
+// Which threads planned, and how many workers had started by then.
+struct PlanningSeen {
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    std::vector<int> started_before;
+    const CountedStart* start = nullptr;
+};
+PlanningSeen* planning_seen = nullptr;
+
+void note_planning(std::uint64_t, FftDirection) {
+    const std::lock_guard lock(planning_seen->mutex);
+    planning_seen->threads.push_back(std::this_thread::get_id());
+    planning_seen->started_before.push_back(planning_seen->start->started.load());
+}
+
+// One plan, made on the calling thread before any worker starts; the file's first bytes wait
+// for every worker to have begun, however late one comes, and for the first frame.
+TEST(StreamEncodedWav, PlansOnTheCallingThreadAndWritesOnceEveryWorkerIsUnderWay) {
+    const FramePlan plan = small_plan(3, true);
+    const FramedMessage framed = frame_message(plan, message(200));
+    ASSERT_GE(framed.frames.size(), 7u);
+    for (const std::size_t workers : kWorkerCounts) {
+        CountedStart start;
+        start.lag = std::chrono::milliseconds(15);
+        PlanningSeen seen;
+        seen.start = &start;
+        planning_seen = &seen;
+        watch_planning(note_planning);
+        int entered_at_first_write = -1;
+        std::uint64_t made_at_first_write = 0;
+        ProgressCounter progress{0};
+        Collected out;
+        WavSink sink = collect_into(out);
+        const ByteSink collect = sink.write;
+        sink.write = [&](std::span<const std::uint8_t> bytes) {
+            if (out.calls == 0) {
+                entered_at_first_write = start.entered.load();
+                made_at_first_write = progress.load();
+            }
+            return collect(bytes);
+        };
+        const Result<std::uint64_t> written =
+            stream_encoded_wav(plan, framed.frames, "file", progress, sink, workers, start.start());
+        watch_planning(nullptr);
+        planning_seen = nullptr;
+        ASSERT_TRUE(written.ok());
+        EXPECT_EQ(seen.threads, std::vector<std::thread::id>{std::this_thread::get_id()});
+        EXPECT_EQ(seen.started_before, std::vector<int>{0});
+        EXPECT_EQ(start.started.load(), static_cast<int>(workers));
+        EXPECT_EQ(entered_at_first_write, static_cast<int>(workers)) << workers << " workers";
+        EXPECT_GE(made_at_first_write, 1u);
+        EXPECT_TRUE(out.bytes == whole_file(plan, framed.frames, "file"));
+    }
 }
 
 }  // namespace
