@@ -56,6 +56,23 @@ finish() {
   wait "$pid"; echo $? > "$out/status"
   echo $(( ($(date +%s%N) - begin) / 1000000 )) > "$out/exit_ms"
 }
+# Clicks that reach the window while a dialog is open come through after it: click again only
+# when no dialog has come for a good while (the encoding may not have finished yet).
+open_save_dialog() {
+  dialog=""; tries=0
+  while [ -z "$dialog" ] && [ $tries -lt 4 ]; do
+    click $save
+    tries=$((tries + 1)); i=0
+    while [ -z "$dialog" ] && [ $i -lt 40 ]; do
+      sleep 0.2; i=$((i + 1))
+      for w in $(xdotool search --onlyvisible --name '^chirpex$' 2>/dev/null); do
+        [ "$w" != "$wid" ] && dialog=$w
+      done
+    done
+  done
+  [ -n "$dialog" ] || { echo "no dialog after $tries clicks"; finish; exit 4; }
+  echo "dialog $dialog after $tries clicks"
+}
 )sh";
 
 constexpr const char* kIdle = R"sh(
@@ -79,21 +96,7 @@ finish
 // The demo's encoding saved through the real dialog under a typed path.
 constexpr const char* kDemoSave = R"sh(
 start CHIRPEX_DEMO=
-# Clicks that reach the window while a dialog is open come through after it: click again only
-# when no dialog has come for a good while (the encoding may not have finished yet).
-dialog=""; tries=0
-while [ -z "$dialog" ] && [ $tries -lt 4 ]; do
-  click $save
-  tries=$((tries + 1)); i=0
-  while [ -z "$dialog" ] && [ $i -lt 40 ]; do
-    sleep 0.2; i=$((i + 1))
-    for w in $(xdotool search --onlyvisible --name '^chirpex$' 2>/dev/null); do
-      [ "$w" != "$wid" ] && dialog=$w
-    done
-  done
-done
-[ -n "$dialog" ] || { echo "no dialog after $tries clicks"; finish; exit 4; }
-echo "dialog $dialog after $tries clicks"
+open_save_dialog
 # The dialog may not take keys at once on a busy machine: type again while it stays open.
 attempt=0
 while [ ! -s "$out/saved.wav" ] && [ $attempt -lt 4 ]; do
@@ -127,6 +130,19 @@ while [ "$(stat -c %s "$out/played.raw" 2>/dev/null || echo 0)" -lt "$want" ] &&
 done
 import -window "$wid" "$out/shot.png"
 /usr/bin/convert "$out/shot.png" "$out/shot.ppm"
+finish
+)sh";
+
+// A signal ($signal) while the save dialog is open. A shell starts a program in the background
+// with SIGINT ignored: it is given back its default first, as a terminal would.
+constexpr const char* kDialogSignal = R"sh(
+start --default-signal=INT CHIRPEX_DEMO=
+open_save_dialog
+import -window root "$out/dialog.png"
+kill -$signal "$pid"
+i=0
+while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+if kill -0 "$pid" 2>/dev/null; then echo hung > "$out/hung"; kill -KILL "$pid"; fi
 finish
 )sh";
 
@@ -321,6 +337,22 @@ TEST_F(RealWindow, TheDemoPlaysExactlyItsSamples) {
     // Above the status bar and its own separator line.
     for (int y = 420; y < 740; ++y) outline_rows += shot.at(700, y) == 0x282C36;
     EXPECT_EQ(outline_rows, 2);
+}
+
+// The dialog's own loop sees SIGTERM and SIGINT: the dialog closes as cancelled and the window
+// ends as it does without one.
+TEST_F(RealWindow, ASignalEndsTheWindowWhileADialogIsOpen) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "the dialog's libraries, not built for the race detector, report races";
+#endif
+    for (const char* signal : {"TERM", "INT"}) {
+        SCOPED_TRACE(signal);
+        drive(kDialogSignal, std::string("signal=") + signal + "\n");
+        EXPECT_TRUE(fs::exists(dir_ / "dialog.png")) << slurp(dir_ / "log");
+        EXPECT_FALSE(fs::exists(dir_ / "hung")) << "still running 10 s after SIG" << signal;
+        fs::remove(dir_ / "hung");
+        fs::remove(dir_ / "dialog.png");
+    }
 }
 
 TEST_F(RealWindow, ClosingDuringALongEncodingEndsAtOnce) {
