@@ -146,6 +146,28 @@ if kill -0 "$pid" 2>/dev/null; then echo hung > "$out/hung"; kill -KILL "$pid"; 
 finish
 )sh";
 
+// A display without OpenGL 3 (the software renderer held to 2.1): the reason comes in a message
+// box, whose OK is pressed with Return.
+constexpr const char* kNoOpenGl3 = R"sh(
+env MESA_GL_VERSION_OVERRIDE=2.1 LIBGL_ALWAYS_SOFTWARE=1 "$bin" >"$out/stdout" 2>"$out/stderr" &
+pid=$!
+box=""; i=0
+while [ -z "$box" ] && [ $i -lt 200 ]; do
+  box=$(xdotool search --onlyvisible --name '^Chirpex$' 2>/dev/null | head -n 1)
+  i=$((i + 1)); sleep 0.05
+done
+if [ -n "$box" ]; then
+  sleep 0.5
+  import -window "$box" "$out/box.png"
+  /usr/bin/convert "$out/box.png" "$out/box.ppm"
+  xdotool windowfocus --sync "$box"; xdotool key Return
+fi
+i=0
+while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+if kill -0 "$pid" 2>/dev/null; then echo hung > "$out/hung"; kill -KILL "$pid"; fi
+wait "$pid"; echo $? > "$out/status"
+)sh";
+
 // A frame of 30 s (typed into the frame length after a ctrl+click) makes an encoding that is
 // still running when the window is closed.
 constexpr const char* kLongJob = R"sh(
@@ -183,7 +205,8 @@ class RealWindow : public ::testing::Test {
     }
 
     // Runs a driver script with the given shell variables under a fresh virtual display.
-    void drive(const char* script, const std::string& variables = "") const {
+    void drive(const char* script, const std::string& variables = "",
+               const std::string& status = "0\n") const {
         const fs::path file = dir_ / "drive.sh";
         std::ofstream(file) << "bin=" << quoted(CHIRPEX_BINARY) << "\nout=" << quoted(dir_.string())
                             << "\nsave='" << kSaveButton << "'\nplay='" << kPlayButton
@@ -205,8 +228,9 @@ class RealWindow : public ::testing::Test {
             std::system(command.c_str());
             if (slurp(dir_ / "log").find("no window") == std::string::npos) break;
         }
-        EXPECT_EQ(slurp(dir_ / "status"), "0\n") << "SIGTERM ends the window with status 0; "
-                                                 << slurp(dir_ / "log") << slurp(dir_ / "stderr");
+        EXPECT_EQ(slurp(dir_ / "status"), status)
+            << "the program's status (SIGTERM ends the window with 0); " << slurp(dir_ / "log")
+            << slurp(dir_ / "stderr");
     }
 
     fs::path dir_;
@@ -353,6 +377,26 @@ TEST_F(RealWindow, ASignalEndsTheWindowWhileADialogIsOpen) {
         fs::remove(dir_ / "hung");
         fs::remove(dir_ / "dialog.png");
     }
+}
+
+// Started from a desktop's menu nobody reads standard error: a window that cannot open on a
+// display it reached shows why in a box there, and ends with status 1 once it is closed.
+TEST_F(RealWindow, AWindowThatCannotOpenSaysWhyInAMessageBox) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "the dialog's libraries, not built for the race detector, report races";
+#endif
+    drive(kNoOpenGl3, "", "1\n");
+    const std::string said = slurp(dir_ / "stderr");
+    EXPECT_NE(said.find("cannot start OpenGL 3"), std::string::npos) << said;
+    ASSERT_TRUE(fs::exists(dir_ / "box.ppm")) << "no message box; " << slurp(dir_ / "log");
+    EXPECT_FALSE(fs::exists(dir_ / "hung")) << "Return did not close the box";
+    // The text is drawn: dark pixels on the box's light ground, a line's worth of them.
+    const Image box = read_ppm(dir_ / "box.ppm");
+    int dark = 0;
+    for (int y = 0; y < box.height; ++y) {
+        for (int x = 0; x < box.width; ++x) dark += (box.at(x, y) & 0x808080) == 0;
+    }
+    EXPECT_GT(dark, 200) << "a box of " << box.width << " x " << box.height;
 }
 
 TEST_F(RealWindow, ClosingDuringALongEncodingEndsAtOnce) {

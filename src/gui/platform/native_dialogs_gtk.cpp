@@ -176,6 +176,18 @@ std::optional<std::filesystem::path> save_file(const FileFilter& filter,
     return run_dialog(dialog);
 }
 
+// GTK draws without GL, and finds its fonts where the desktop keeps them.
+bool failure_box(const std::string& title, const std::string& text) {
+    if (!gtk_started()) return false;
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                            GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    while (gtk_events_pending() != FALSE) gtk_main_iteration();
+    return true;
+}
+
 }  // namespace
 
 }  // namespace chirpex
@@ -185,4 +197,5 @@ extern "C" [[gnu::visibility("default")]] void chirpex_dialog_entries(
     static_assert(std::is_same_v<decltype(&chirpex_dialog_entries), chirpex::DialogsEntry>);
     entries->open_file = chirpex::open_file;
     entries->save_file = chirpex::save_file;
+    entries->failure_box = chirpex::failure_box;
 }
