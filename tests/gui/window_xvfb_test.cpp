@@ -25,6 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The sanitizers reserve far more address space than any cap would allow.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCanCapMemory = false;
+#else
+constexpr bool kCanCapMemory = true;
+#endif
+
 using testing::on_path;
 using testing::quoted;
 using testing::slurp;
@@ -166,6 +173,27 @@ i=0
 while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 if kill -0 "$pid" 2>/dev/null; then echo hung > "$out/hung"; kill -KILL "$pid"; fi
 wait "$pid"; echo $? > "$out/status"
+)sh";
+
+// The longest frame (32 s) typed in, then the window's address space capped a little above what
+// it uses, so that its encoding runs out of memory in the transform's library while it plans;
+// the window is looked at a few seconds later.
+constexpr const char* kJobOutOfMemory = R"sh(
+start
+xdotool mousemove --window "$wid" $frame_length; sleep 0.3
+xdotool keydown ctrl; sleep 0.3; xdotool click 1; sleep 0.3; xdotool keyup ctrl; sleep 0.3
+xdotool key ctrl+a; sleep 0.2
+xdotool type --delay 50 32; sleep 0.2
+xdotool key Return; sleep 0.5
+xdotool mousemove --window "$wid" $encode; sleep 0.3
+used=$(awk '/^VmSize/ {print $2 * 1024}' "/proc/$pid/status")
+prlimit --pid "$pid" --as=$((used + 24 * 1024 * 1024)):
+xdotool click 1
+sleep 3
+kill -0 "$pid" 2>/dev/null && echo alive > "$out/alive"
+import -window "$wid" "$out/shot.png"
+prlimit --pid "$pid" --as=unlimited:
+finish
 )sh";
 
 // A frame of 30 s (typed into the frame length after a ctrl+click) makes an encoding that is
@@ -397,6 +425,17 @@ TEST_F(RealWindow, AWindowThatCannotOpenSaysWhyInAMessageBox) {
         for (int x = 0; x < box.width; ++x) dark += (box.at(x, y) & 0x808080) == 0;
     }
     EXPECT_GT(dark, 200) << "a box of " << box.width << " x " << box.height;
+}
+
+// The program and its window module each hold a copy of the codec, and the transform's library
+// calls the program's allocator: the module's job must still fail alone.
+TEST_F(RealWindow, AJobThatRunsOutOfMemoryWhilePlanningLeavesTheWindowOpen) {
+    if (!kCanCapMemory) GTEST_SKIP() << "no address-space cap under the sanitizers";
+    if (!on_path("prlimit")) GTEST_SKIP() << "needs prlimit";
+    drive(kJobOutOfMemory);
+    EXPECT_TRUE(fs::exists(dir_ / "alive")) << slurp(dir_ / "log") << slurp(dir_ / "stderr");
+    EXPECT_EQ(slurp(dir_ / "stderr").find("out of memory"), std::string::npos)
+        << slurp(dir_ / "stderr");
 }
 
 TEST_F(RealWindow, ClosingDuringALongEncodingEndsAtOnce) {
