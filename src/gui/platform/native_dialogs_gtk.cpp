@@ -84,8 +84,9 @@ void hand_on(int signal, siginfo_t* info, void* context) {
 void on_ending_signal(int signal, siginfo_t* info, void* context) {
     const int saved_errno = errno;
     const unsigned char byte = static_cast<unsigned char>(signal);
-    if (wake_fd >= 0) [[maybe_unused]]
-        const ssize_t written = ::write(wake_fd, &byte, 1);
+    if (wake_fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(wake_fd, &byte, 1);
+    }
     hand_on(signal, info, context);
     errno = saved_errno;
 }
