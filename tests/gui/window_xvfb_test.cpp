@@ -140,11 +140,21 @@ import -window "$wid" "$out/shot.png"
 finish
 )sh";
 
-// A signal ($signal) while the save dialog is open. A shell starts a program in the background
-// with SIGINT ignored: it is given back its default first, as a terminal would.
+// A signal ($signal) while the save dialog is open; with $replace, while the dialog asks whether
+// to replace an existing file. A shell starts a program in the background with SIGINT ignored:
+// it is given back its default first, as a terminal would.
 constexpr const char* kDialogSignal = R"sh(
+echo old > "$out/existing.wav"
 start --default-signal=INT CHIRPEX_DEMO=
 open_save_dialog
+if [ -n "$replace" ]; then
+  sleep 1
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 5 "$out/existing.wav"
+  # Escape takes the name's completion away; Return then asks the question.
+  xdotool key Escape; sleep 0.3; xdotool key Return; sleep 1.5
+fi
 import -window root "$out/dialog.png"
 kill -$signal "$pid"
 i=0
@@ -397,11 +407,17 @@ TEST_F(RealWindow, ASignalEndsTheWindowWhileADialogIsOpen) {
 #ifdef __SANITIZE_THREAD__
     GTEST_SKIP() << "the dialog's libraries, not built for the race detector, report races";
 #endif
-    for (const char* signal : {"TERM", "INT"}) {
-        SCOPED_TRACE(signal);
-        drive(kDialogSignal, std::string("signal=") + signal + "\n");
+    struct Case {
+        const char* signal;
+        bool replace;
+    };
+    for (const Case& one : {Case{"TERM", false}, Case{"INT", false}, Case{"TERM", true}}) {
+        SCOPED_TRACE(std::string("SIG") + one.signal + (one.replace ? " at the question" : ""));
+        drive(kDialogSignal,
+              std::string("signal=") + one.signal + "\nreplace=" + (one.replace ? "1" : "") + "\n");
         EXPECT_TRUE(fs::exists(dir_ / "dialog.png")) << slurp(dir_ / "log");
-        EXPECT_FALSE(fs::exists(dir_ / "hung")) << "still running 10 s after SIG" << signal;
+        EXPECT_FALSE(fs::exists(dir_ / "hung")) << "still running 10 s after the signal";
+        EXPECT_EQ(slurp(dir_ / "existing.wav"), "old\n") << "a cancelled dialog replaces nothing";
         fs::remove(dir_ / "hung");
         fs::remove(dir_ / "dialog.png");
     }

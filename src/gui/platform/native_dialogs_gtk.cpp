@@ -95,6 +95,18 @@ gboolean close_on_signal(gint fd, GIOCondition /*condition*/, gpointer dialog) {
     unsigned char bytes[16];
     while (::read(fd, bytes, sizeof bytes) > 0) {
     }
+    // The chooser may have a dialog of its own open over it (the question before replacing a
+    // file), which runs a loop of its own: every dialog on screen is answered Cancel first.
+    GList* windows = gtk_window_list_toplevels();
+    g_list_foreach(
+        windows, [](gpointer window, gpointer) { g_object_ref(window); }, nullptr);
+    for (GList* item = windows; item != nullptr; item = item->next) {
+        auto* widget = static_cast<GtkWidget*>(item->data);
+        if (GTK_IS_DIALOG(widget) && gtk_widget_get_visible(widget) != FALSE) {
+            gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+        }
+    }
+    g_list_free_full(windows, g_object_unref);
     gtk_native_dialog_hide(GTK_NATIVE_DIALOG(dialog));
     return G_SOURCE_CONTINUE;
 }
