@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "codec/file_io.h"
+#include "codec/out_of_memory.h"
 #include "gui/window.h"
 #include "program_os.h"
 
@@ -40,7 +41,7 @@ bool memory_to_start() {
 }
 
 void check_memory_to_start(int /*argc*/, char** /*argv*/, char** /*env*/) {
-    if (!memory_to_start()) fail("error: out of memory");
+    if (!memory_to_start()) chirpex::end_out_of_memory();
 }
 
 #if defined(__ELF__)
@@ -56,7 +57,7 @@ void guarded(const Run& run) {
     try {
         run();
     } catch (const std::bad_alloc&) {
-        fail("error: out of memory");
+        chirpex::end_out_of_memory();
     } catch (const std::system_error&) {
         // The only system errors raised are refused thread starts.
         fail("error: could not start a thread");

@@ -17,7 +17,9 @@ namespace chirpex {
 void release_console();
 
 // Tells the user why the window could not open or ended with a failure, where the console is
-// gone by then (Windows: a message box); elsewhere standard error, written anyway, says it.
+// gone by then (Windows: a message box). Elsewhere the window's module shows its own box where a
+// display can be reached (gui/platform/native_dialogs.h), and standard error, written anyway,
+// says it too.
 void show_window_failure(std::string_view text);
 
 // The variable's value as UTF-8, when it is set (an empty value counts as set).

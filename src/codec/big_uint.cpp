@@ -2,35 +2,28 @@
 #include "big_uint.h"
 
 #include <gmp.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string_view>
 
-#include "file_io.h"
+#include "out_of_memory.h"
 
 namespace chirpex {
 
 namespace {
 
 // GMP cannot take an allocation failure back (its own functions abort), so running out of
-// memory inside it ends the program the way the entry reports exhausted memory everywhere else.
-[[noreturn]] void end_out_of_memory() {
-    constexpr std::string_view text = "error: out of memory\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-    remove_unfinished_outputs();
-    std::_Exit(1);
-}
-
+// memory inside it ends the program the way the entry reports exhausted memory everywhere else,
+// or throws past the library (out_of_memory.h).
 void* gmp_allocate(std::size_t size) {
     void* block = std::malloc(size);
-    if (block == nullptr) end_out_of_memory();
+    if (block == nullptr) library_out_of_memory();
     return block;
 }
 
 void* gmp_reallocate(void* block, std::size_t /*old_size*/, std::size_t new_size) {
     void* moved = std::realloc(block, new_size);
-    if (moved == nullptr) end_out_of_memory();
+    if (moved == nullptr) library_out_of_memory();
     return moved;
 }
 

@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "fault.h"
-#include "file_io.h"
 #include "large_memory.h"
 
 extern "C" void* fftw_kernel_malloc(std::size_t size);
@@ -30,13 +29,35 @@ std::mutex& planner_mutex() {
 
 std::atomic<PlanningWatch> planning_watch{nullptr};
 
+// Plans made and not yet released; read and written under the planner's mutex.
+std::size_t live_plans = 0;
+
+// Exhausted memory thrown out of the planner (out_of_memory.h) leaves its state whole: it
+// restores its flags at the start of every plan, grows its tables before it changes them, and
+// links new twiddle tables in only once they are complete. What it cannot leave whole is its
+// own first set-up, the registration of its solvers, which a plan made after a broken one would
+// silently plan without; so when no plan is alive, it is set up afresh at the next plan.
+template <class Make>
+fftw_plan_s* plan_or_reset(const Make& make) {
+    const std::lock_guard lock(planner_mutex());
+    try {
+        fftw_plan_s* made = make();
+        if (made != nullptr) ++live_plans;
+        return made;
+    } catch (const std::bad_alloc&) {
+        if (live_plans == 0) fftw_cleanup();
+        throw;
+    }
+}
+
 fftw_complex* as_fftw(Complex* values) {
     return reinterpret_cast<fftw_complex*>(values);
 }
 
 // The library's allocator is replaced (fft_allocator_*.cpp), which ends the program with the
-// usual message when memory runs out. Nothing of ours calls it, so naming it here is what links
-// the replacement in from this library's archive before the library's own is found.
+// usual message when memory runs out, or throws past the library. Nothing of ours calls it, so
+// naming it here is what links the replacement in from this library's archive before the library's
+// own is found.
 [[gnu::used]] void* (*const kLibraryAllocator)(std::size_t) = fftw_kernel_malloc;
 
 }  // namespace
@@ -86,12 +107,11 @@ RealFftPlan::RealFftPlan(std::uint64_t n, FftDirection direction) : n_(n), direc
                                                                     &fftw_free);
     if (!probe) throw std::bad_alloc();
     auto* reals = reinterpret_cast<double*>(probe.get());
-    {
-        const std::lock_guard lock(planner_mutex());
-        plan_ = direction == FftDirection::Forward
-                    ? fftw_plan_dft_r2c_1d(static_cast<int>(n), reals, probe.get(), FFTW_ESTIMATE)
-                    : fftw_plan_dft_c2r_1d(static_cast<int>(n), probe.get(), reals, FFTW_ESTIMATE);
-    }
+    plan_ = plan_or_reset([&] {
+        return direction == FftDirection::Forward
+                   ? fftw_plan_dft_r2c_1d(static_cast<int>(n), reals, probe.get(), FFTW_ESTIMATE)
+                   : fftw_plan_dft_c2r_1d(static_cast<int>(n), probe.get(), reals, FFTW_ESTIMATE);
+    });
     if (plan_ == nullptr) throw InternalFault("the transform could not be planned");
 }
 
@@ -122,6 +142,7 @@ void RealFftPlan::release() noexcept {
     if (plan_ == nullptr) return;
     const std::lock_guard lock(planner_mutex());
     fftw_destroy_plan(plan_);
+    --live_plans;
     plan_ = nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fault.h"
+#include "out_of_memory.h"
 
 namespace chirpex {
 
@@ -30,11 +31,17 @@ std::size_t worker_count(std::size_t frames, unsigned processors);
 template <class R>
 using IndexedResults = std::vector<std::pair<std::size_t, R>>;
 
-// Starts one worker thread; throws std::system_error when the platform refuses it.
+// Starts one worker thread; throws std::system_error when the platform refuses it. The worker
+// takes the starter's way with exhausted memory inside the libraries (out_of_memory.h), so a
+// run that may fail alone fails alone on every one of its threads.
 struct StartThread {
     template <class F>
     std::jthread operator()(F&& body) const {
-        return std::jthread(std::forward<F>(body));
+        return std::jthread(
+            [thrown = out_of_memory_thrown_here(), body = std::forward<F>(body)]() mutable {
+                const OutOfMemoryThrown mode(thrown);
+                body();
+            });
     }
 };
 

@@ -18,6 +18,7 @@
 #include "codec/bits.h"
 #include "codec/fault.h"
 #include "codec/large_memory.h"
+#include "codec/out_of_memory.h"
 #include "codec/plan.h"
 #include "codec/settings.h"
 #include "codec/workers.h"
@@ -82,10 +83,13 @@ inline constexpr const char* kThreadRefusedText = "could not start a thread";
 // Runs a job's codec work on the calling thread, sends what it produced and then asks for a
 // repaint. Exhausted memory and refused worker threads are sent as failures; an internal fault ends
 // the job without a message, which the window reports as a closed channel. Nothing escapes: this is
-// the whole body of a detached thread.
+// the whole body of a detached thread. Memory that runs out inside the transform's or the big
+// numbers' library fails the job too, on its own thread and its workers', instead of ending the
+// window.
 template <class Work>
 void run_job(std::promise<WorkerMessage> sender, const std::shared_ptr<ToolkitContext>& context,
              Work&& work) {
+    const OutOfMemoryThrown mode;
     std::optional<WorkerMessage> message;
     try {
         message.emplace(std::forward<Work>(work)());

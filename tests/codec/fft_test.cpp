@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "codec/fft.h"
 
+#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "codec/fault.h"
+#include "codec/out_of_memory.h"
 
 namespace chirpex {
 namespace {
@@ -140,6 +143,20 @@ TEST(RealFftPlanTest, RefusesABufferOfAnotherLength) {
     RealBuffer wrong(9);
     EXPECT_THROW(plan.run(wrong), InternalFault);
     EXPECT_THROW(RealFftPlan(0, FftDirection::Forward), InternalFault);
+}
+
+// The library aborts on a null block, so its allocator either ends the program the way exhausted
+// memory is reported everywhere, or, where a run may fail alone, throws through the library's
+// own frames to the code that called it.
+TEST(FftLibraryMemory, ExhaustedInsideTheLibraryEndsTheProgramOrIsThrownPastIt) {
+    constexpr std::size_t kNoSuchBlock = SIZE_MAX - 4096;
+    {
+        const OutOfMemoryThrown mode;
+        EXPECT_THROW(fftw_free(fftw_malloc(kNoSuchBlock)), std::bad_alloc);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(fftw_free(fftw_malloc(kNoSuchBlock)), ::testing::ExitedWithCode(1),
+                "error: out of memory");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/out_of_memory.h"
 #include "codec/platform.h"
 
 namespace chirpex {
@@ -232,6 +233,17 @@ TEST(CollectFrameResults, EverySlotMustHoldAResult) {
     } catch (const InternalFault& fault) {
         EXPECT_STREQ(fault.what(), "every index is produced");
     }
+}
+
+// A worker fails alone on exhausted memory inside the libraries exactly when its run may.
+TEST(StartThread, AWorkerTakesTheOutOfMemoryModeOfItsStarter) {
+    for (const bool thrown : {false, true}) {
+        const OutOfMemoryThrown mode(thrown);
+        bool seen = !thrown;
+        StartThread{}([&seen] { seen = out_of_memory_thrown_here(); }).join();
+        EXPECT_EQ(seen, thrown);
+    }
+    EXPECT_FALSE(out_of_memory_thrown_here()) << "the mode ends with its scope";
 }
 
 }  // namespace

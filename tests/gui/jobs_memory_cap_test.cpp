@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <optional>
+#include <variant>
 
 #include "gui/jobs.h"
 
@@ -78,6 +80,58 @@ TEST(JobsOutOfMemoryDeathTest, EndsInAnOutOfMemoryTextNotInACrash) {
         std::_Exit(failed && failed->text == "out of memory" ? 0 : 3);
     };
     EXPECT_EXIT(samples_too_large(), ::testing::ExitedWithCode(0), "");
+}
+
+// The message a started job sends, or nothing when it sends none in time.
+std::optional<WorkerMessage> job_message(WindowState& state) {
+    if (!state.worker || state.worker->receiver.wait_for(kPatience) != std::future_status::ready)
+        return std::nullopt;
+    return poll_worker(*state.worker).message;
+}
+
+bool failed_out_of_memory(const std::optional<WorkerMessage>& message) {
+    const Failed* failed = message ? std::get_if<Failed>(&*message) : nullptr;
+    return failed != nullptr && failed->text == "out of memory";
+}
+
+// A frame of 32 s is a transform of 8 million points (the longest), whose planning takes some
+// hundred MiB. Under the caps below the job runs out in the planner's first block, deep inside
+// its search, in its twiddle tables, and in the samples after it; wherever that is, the job
+// fails alone. The planner stays whole: a job after the cap is lifted gives the very samples
+// that were made before it.
+TEST(JobsOutOfMemoryDeathTest, ALongFrameThatCannotBePlannedFailsTheJobAlone) {
+    if (!kCanCapMemory) GTEST_SKIP() << "no address-space cap under the sanitizers";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto capped_job = [](std::uint64_t headroom) {
+        WindowState state;
+        state.context = std::make_shared<ToolkitContext>();
+        state.context->request_repaint = [] {};
+        state.input_bits = BitList(40, 1);
+        start_encoding(state);
+        std::optional<WorkerMessage> before = job_message(state);
+        const EncodeOutcome* reference = before ? std::get_if<EncodeOutcome>(&*before) : nullptr;
+        if (reference == nullptr) std::_Exit(6);
+
+        rlimit uncapped{};
+        ::getrlimit(RLIMIT_AS, &uncapped);
+        state.settings.frame_secs = 32;
+        cap_address_space(headroom);
+        start_encoding(state);
+        const std::optional<WorkerMessage> capped = job_message(state);
+        if (!failed_out_of_memory(capped)) std::_Exit(3);
+
+        ::setrlimit(RLIMIT_AS, &uncapped);
+        state.settings.frame_secs = 1;
+        start_encoding(state);
+        std::optional<WorkerMessage> after = job_message(state);
+        const EncodeOutcome* again = after ? std::get_if<EncodeOutcome>(&*after) : nullptr;
+        if (again == nullptr) std::_Exit(7);
+        std::_Exit(*again->samples == *reference->samples ? 0 : 8);
+    };
+    for (const std::uint64_t headroom : {16 * kMiB, 64 * kMiB, 80 * kMiB, 104 * kMiB}) {
+        EXPECT_EXIT(capped_job(headroom), ::testing::ExitedWithCode(0), "")
+            << headroom / kMiB << " MiB above what the process used";
+    }
 }
 
 }  // namespace

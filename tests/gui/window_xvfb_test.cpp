@@ -25,6 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The sanitizers reserve far more address space than any cap would allow.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCanCapMemory = false;
+#else
+constexpr bool kCanCapMemory = true;
+#endif
+
 using testing::on_path;
 using testing::quoted;
 using testing::slurp;
@@ -56,6 +63,23 @@ finish() {
   wait "$pid"; echo $? > "$out/status"
   echo $(( ($(date +%s%N) - begin) / 1000000 )) > "$out/exit_ms"
 }
+# Clicks that reach the window while a dialog is open come through after it: click again only
+# when no dialog has come for a good while (the encoding may not have finished yet).
+open_save_dialog() {
+  dialog=""; tries=0
+  while [ -z "$dialog" ] && [ $tries -lt 4 ]; do
+    click $save
+    tries=$((tries + 1)); i=0
+    while [ -z "$dialog" ] && [ $i -lt 40 ]; do
+      sleep 0.2; i=$((i + 1))
+      for w in $(xdotool search --onlyvisible --name '^chirpex$' 2>/dev/null); do
+        [ "$w" != "$wid" ] && dialog=$w
+      done
+    done
+  done
+  [ -n "$dialog" ] || { echo "no dialog after $tries clicks"; finish; exit 4; }
+  echo "dialog $dialog after $tries clicks"
+}
 )sh";
 
 constexpr const char* kIdle = R"sh(
@@ -79,21 +103,7 @@ finish
 // The demo's encoding saved through the real dialog under a typed path.
 constexpr const char* kDemoSave = R"sh(
 start CHIRPEX_DEMO=
-# Clicks that reach the window while a dialog is open come through after it: click again only
-# when no dialog has come for a good while (the encoding may not have finished yet).
-dialog=""; tries=0
-while [ -z "$dialog" ] && [ $tries -lt 4 ]; do
-  click $save
-  tries=$((tries + 1)); i=0
-  while [ -z "$dialog" ] && [ $i -lt 40 ]; do
-    sleep 0.2; i=$((i + 1))
-    for w in $(xdotool search --onlyvisible --name '^chirpex$' 2>/dev/null); do
-      [ "$w" != "$wid" ] && dialog=$w
-    done
-  done
-done
-[ -n "$dialog" ] || { echo "no dialog after $tries clicks"; finish; exit 4; }
-echo "dialog $dialog after $tries clicks"
+open_save_dialog
 # The dialog may not take keys at once on a busy machine: type again while it stays open.
 attempt=0
 while [ ! -s "$out/saved.wav" ] && [ $attempt -lt 4 ]; do
@@ -127,6 +137,72 @@ while [ "$(stat -c %s "$out/played.raw" 2>/dev/null || echo 0)" -lt "$want" ] &&
 done
 import -window "$wid" "$out/shot.png"
 /usr/bin/convert "$out/shot.png" "$out/shot.ppm"
+finish
+)sh";
+
+// A signal ($signal) while the save dialog is open; with $replace, while the dialog asks whether
+// to replace an existing file. A shell starts a program in the background with SIGINT ignored:
+// it is given back its default first, as a terminal would.
+constexpr const char* kDialogSignal = R"sh(
+echo old > "$out/existing.wav"
+start --default-signal=INT CHIRPEX_DEMO=
+open_save_dialog
+if [ -n "$replace" ]; then
+  sleep 1
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 5 "$out/existing.wav"
+  # Escape takes the name's completion away; Return then asks the question.
+  xdotool key Escape; sleep 0.3; xdotool key Return; sleep 1.5
+fi
+import -window root "$out/dialog.png"
+kill -$signal "$pid"
+i=0
+while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+if kill -0 "$pid" 2>/dev/null; then echo hung > "$out/hung"; kill -KILL "$pid"; fi
+finish
+)sh";
+
+// A display without OpenGL 3 (the software renderer held to 2.1): the reason comes in a message
+// box, whose OK is pressed with Return.
+constexpr const char* kNoOpenGl3 = R"sh(
+env MESA_GL_VERSION_OVERRIDE=2.1 LIBGL_ALWAYS_SOFTWARE=1 "$bin" >"$out/stdout" 2>"$out/stderr" &
+pid=$!
+box=""; i=0
+while [ -z "$box" ] && [ $i -lt 200 ]; do
+  box=$(xdotool search --onlyvisible --name '^Chirpex$' 2>/dev/null | head -n 1)
+  i=$((i + 1)); sleep 0.05
+done
+if [ -n "$box" ]; then
+  sleep 0.5
+  import -window "$box" "$out/box.png"
+  /usr/bin/convert "$out/box.png" "$out/box.ppm"
+  xdotool windowfocus --sync "$box"; xdotool key Return
+fi
+i=0
+while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+if kill -0 "$pid" 2>/dev/null; then echo hung > "$out/hung"; kill -KILL "$pid"; fi
+wait "$pid"; echo $? > "$out/status"
+)sh";
+
+// The longest frame (32 s) typed in, then the window's address space capped a little above what
+// it uses, so that its encoding runs out of memory in the transform's library while it plans;
+// the window is looked at a few seconds later.
+constexpr const char* kJobOutOfMemory = R"sh(
+start
+xdotool mousemove --window "$wid" $frame_length; sleep 0.3
+xdotool keydown ctrl; sleep 0.3; xdotool click 1; sleep 0.3; xdotool keyup ctrl; sleep 0.3
+xdotool key ctrl+a; sleep 0.2
+xdotool type --delay 50 32; sleep 0.2
+xdotool key Return; sleep 0.5
+xdotool mousemove --window "$wid" $encode; sleep 0.3
+used=$(awk '/^VmSize/ {print $2 * 1024}' "/proc/$pid/status")
+prlimit --pid "$pid" --as=$((used + 24 * 1024 * 1024)):
+xdotool click 1
+sleep 3
+kill -0 "$pid" 2>/dev/null && echo alive > "$out/alive"
+import -window "$wid" "$out/shot.png"
+prlimit --pid "$pid" --as=unlimited:
 finish
 )sh";
 
@@ -167,7 +243,8 @@ class RealWindow : public ::testing::Test {
     }
 
     // Runs a driver script with the given shell variables under a fresh virtual display.
-    void drive(const char* script, const std::string& variables = "") const {
+    void drive(const char* script, const std::string& variables = "",
+               const std::string& status = "0\n") const {
         const fs::path file = dir_ / "drive.sh";
         std::ofstream(file) << "bin=" << quoted(CHIRPEX_BINARY) << "\nout=" << quoted(dir_.string())
                             << "\nsave='" << kSaveButton << "'\nplay='" << kPlayButton
@@ -189,8 +266,9 @@ class RealWindow : public ::testing::Test {
             std::system(command.c_str());
             if (slurp(dir_ / "log").find("no window") == std::string::npos) break;
         }
-        EXPECT_EQ(slurp(dir_ / "status"), "0\n") << "SIGTERM ends the window with status 0; "
-                                                 << slurp(dir_ / "log") << slurp(dir_ / "stderr");
+        EXPECT_EQ(slurp(dir_ / "status"), status)
+            << "the program's status (SIGTERM ends the window with 0); " << slurp(dir_ / "log")
+            << slurp(dir_ / "stderr");
     }
 
     fs::path dir_;
@@ -321,6 +399,59 @@ TEST_F(RealWindow, TheDemoPlaysExactlyItsSamples) {
     // Above the status bar and its own separator line.
     for (int y = 420; y < 740; ++y) outline_rows += shot.at(700, y) == 0x282C36;
     EXPECT_EQ(outline_rows, 2);
+}
+
+// The dialog's own loop sees SIGTERM and SIGINT: the dialog closes as cancelled and the window
+// ends as it does without one.
+TEST_F(RealWindow, ASignalEndsTheWindowWhileADialogIsOpen) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "the dialog's libraries, not built for the race detector, report races";
+#endif
+    struct Case {
+        const char* signal;
+        bool replace;
+    };
+    for (const Case& one : {Case{"TERM", false}, Case{"INT", false}, Case{"TERM", true}}) {
+        SCOPED_TRACE(std::string("SIG") + one.signal + (one.replace ? " at the question" : ""));
+        drive(kDialogSignal,
+              std::string("signal=") + one.signal + "\nreplace=" + (one.replace ? "1" : "") + "\n");
+        EXPECT_TRUE(fs::exists(dir_ / "dialog.png")) << slurp(dir_ / "log");
+        EXPECT_FALSE(fs::exists(dir_ / "hung")) << "still running 10 s after the signal";
+        EXPECT_EQ(slurp(dir_ / "existing.wav"), "old\n") << "a cancelled dialog replaces nothing";
+        fs::remove(dir_ / "hung");
+        fs::remove(dir_ / "dialog.png");
+    }
+}
+
+// Started from a desktop's menu nobody reads standard error: a window that cannot open on a
+// display it reached shows why in a box there, and ends with status 1 once it is closed.
+TEST_F(RealWindow, AWindowThatCannotOpenSaysWhyInAMessageBox) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "the dialog's libraries, not built for the race detector, report races";
+#endif
+    drive(kNoOpenGl3, "", "1\n");
+    const std::string said = slurp(dir_ / "stderr");
+    EXPECT_NE(said.find("cannot start OpenGL 3"), std::string::npos) << said;
+    ASSERT_TRUE(fs::exists(dir_ / "box.ppm")) << "no message box; " << slurp(dir_ / "log");
+    EXPECT_FALSE(fs::exists(dir_ / "hung")) << "Return did not close the box";
+    // The text is drawn: dark pixels on the box's light ground, a line's worth of them.
+    const Image box = read_ppm(dir_ / "box.ppm");
+    int dark = 0;
+    for (int y = 0; y < box.height; ++y) {
+        for (int x = 0; x < box.width; ++x) dark += (box.at(x, y) & 0x808080) == 0;
+    }
+    EXPECT_GT(dark, 200) << "a box of " << box.width << " x " << box.height;
+}
+
+// The program and its window module each hold a copy of the codec, and the transform's library
+// calls the program's allocator: the module's job must still fail alone.
+TEST_F(RealWindow, AJobThatRunsOutOfMemoryWhilePlanningLeavesTheWindowOpen) {
+    if (!kCanCapMemory) GTEST_SKIP() << "no address-space cap under the sanitizers";
+    if (!on_path("prlimit")) GTEST_SKIP() << "needs prlimit";
+    drive(kJobOutOfMemory);
+    EXPECT_TRUE(fs::exists(dir_ / "alive")) << slurp(dir_ / "log") << slurp(dir_ / "stderr");
+    EXPECT_EQ(slurp(dir_ / "stderr").find("out of memory"), std::string::npos)
+        << slurp(dir_ / "stderr");
 }
 
 TEST_F(RealWindow, ClosingDuringALongEncodingEndsAtOnce) {

@@ -15,6 +15,7 @@ struct DialogEntries {
     std::optional<std::filesystem::path> (*open_file)(const std::optional<FileFilter>& filter);
     std::optional<std::filesystem::path> (*save_file)(const FileFilter& filter,
                                                       const std::string& suggested_name);
+    bool (*failure_box)(const std::string& title, const std::string& text);
 };
 
 inline constexpr const char* kDialogsEntry = "chirpex_dialog_entries";

@@ -21,4 +21,12 @@ std::optional<std::filesystem::path> native_open_file(const std::optional<FileFi
 std::optional<std::filesystem::path> native_save_file(const FileFilter& filter,
                                                       const std::string& suggested_name);
 
+#ifndef _WIN32
+// Shows `text` in the desktop's message box titled `title` and waits until the user closes it,
+// where a display can be reached: a window that could not open (no OpenGL 3, for instance) may
+// still have reached one, and the box needs no GL. False, showing nothing, where none can. (On
+// Windows the program's entry shows its own box: program_os.h.)
+bool native_failure_box(const std::string& title, const std::string& text);
+#endif
+
 }  // namespace chirpex

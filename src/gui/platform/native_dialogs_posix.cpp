@@ -38,4 +38,9 @@ std::optional<std::filesystem::path> native_save_file(const FileFilter& filter,
     return entries != nullptr ? entries->save_file(filter, suggested_name) : std::nullopt;
 }
 
+bool native_failure_box(const std::string& title, const std::string& text) {
+    const DialogEntries* entries = dialog_entries();
+    return entries != nullptr && entries->failure_box(title, text);
+}
+
 }  // namespace chirpex

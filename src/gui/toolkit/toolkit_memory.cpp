@@ -3,10 +3,9 @@
 
 #include <imgui.h>
 
-#include <cstdio>
 #include <cstdlib>
 
-#include "codec/file_io.h"
+#include "codec/out_of_memory.h"
 
 namespace chirpex::ui {
 
@@ -14,12 +13,8 @@ namespace {
 
 void* allocate(std::size_t size, void* /*user_data*/) {
     void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr) {
-        // An unbuffered stream: the text needs no memory of its own.
-        std::fputs("error: out of memory\n", stderr);
-        remove_unfinished_outputs();
-        std::_Exit(1);
-    }
+    // The toolkit is no library that a throw may pass: it always ends the program.
+    if (block == nullptr) end_out_of_memory();
     return block;
 }
 
