@@ -143,5 +143,21 @@ TEST_F(Pressure, AFailedWriteLeavesTheOldOutputWhole) {
     }
 }
 
+// A descriptor's name is written through the descriptor the shell gave: lines appended before
+// and after stay, as they do around `cat`.
+TEST_F(Pressure, ADescriptorsNameKeepsWhatTheShellWroteAroundIt) {
+    ASSERT_EQ(run_program({"encode", "--text", "Hi", "-o", path("hi.wav")}).status, 0);
+    const std::string binary = CHIRPEX_BINARY;
+    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        testing::spit(path("log"), "first\n");
+        const testing::ProgramRun r =
+            run_sh("{ echo before; " + binary + " decode " + testing::quoted(path("hi.wav")) +
+                   " -o " + name + "; echo; echo after; } >> " + testing::quoted(path("log")));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(testing::slurp(path("log")), "first\nbefore\nHi\nafter\n");
+    }
+}
+
 }  // namespace
 }  // namespace chirpex
