@@ -302,30 +302,43 @@ int open_folder(const std::string& folder) {
     return fd;
 }
 
-// A file without a name for the old contents of `target`, readable by its owner alone: in the
-// target's own folder where that allows one, else in the temporary folder.
-int open_copy_file(int target) {
-    if (const std::optional<std::string> named = path_of_open_file(target)) {
-        const int folder = open_folder(folder_of(*named));
-        if (folder >= 0) {
-            const int fd = open_unnamed_file(folder, 0600, true);
-            ::close(folder);
-            if (fd >= 0) return fd;
-        }
-    }
-    const char* temporary = std::getenv("TMPDIR");
-    const std::string folder = temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
+// A new file without a name, readable by its owner alone, in the folder. Where the system has
+// no unnamed files, `named_too` allows a named one unlinked at once: not in the target's own
+// folder, whose names may be kept forever (append-only).
+int open_copy_file(const std::string& folder, bool named_too) {
     if (const int at = open_folder(folder); at >= 0) {
         const int fd = open_unnamed_file(at, 0600, true);
         ::close(at);
-        if (fd >= 0) return fd;
+        if (fd >= 0 || !named_too) return fd;
     }
+    if (!named_too) return -1;
     std::string pattern = folder + "/.chirpex-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return -1;
     ::unlink(pattern.c_str());
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     return fd;
+}
+
+// A file without a name that holds the first `size` bytes of `target`: in the target's own folder
+// where that allows one (the copy is cheapest there), else in the temporary folder. -1 with
+// errno when neither can hold it.
+int keep_old_contents(int target, off_t size) {
+    std::vector<std::pair<std::string, bool>> folders;
+    if (const std::optional<std::string> named = path_of_open_file(target))
+        folders.emplace_back(folder_of(*named), false);
+    const char* temporary = std::getenv("TMPDIR");
+    folders.emplace_back(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp", true);
+    std::vector<char> buffer(kCopyBytes);
+    for (const auto& [folder, named_too] : folders) {
+        const int copy = open_copy_file(folder, named_too);
+        if (copy < 0) continue;
+        if (copy_contents(target, copy, size, buffer)) return copy;
+        const int error = errno;
+        ::close(copy);
+        errno = error;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -413,10 +426,8 @@ struct OutputFile::State {
         if (::fstat(fd, &info) != 0) return false;
         old_size = info.st_size;
         if (old_readable && old_size > 0) {
-            copy = open_copy_file(fd);
+            copy = keep_old_contents(fd, old_size);
             if (copy < 0) return false;
-            std::vector<char> buffer(kCopyBytes);
-            if (!copy_contents(fd, copy, old_size, buffer)) return false;
         }
         // An empty file needs no copy to be given back.
         if (copy >= 0 || old_size == 0) {
@@ -443,7 +454,7 @@ struct OutputFile::State {
             if (!pending_restores[restore].state.compare_exchange_strong(expected, kRemoving))
                 return;
         }
-        std::vector<char> buffer(kCopyBytes);
+        char buffer[64 * 1024];
         copy_contents(copy, fd, old_size, buffer);
         if (restore >= 0) pending_restores[restore].state.store(kFree);
         restore = -1;

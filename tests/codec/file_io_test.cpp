@@ -658,21 +658,27 @@ TEST_F(FileIo, AFileWrittenInPlaceGetsItsOldContentsBackUntilTheCommit) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(entries(), 2u);
 
-    // A write that fails half way: past the file size limit.
-    make_target();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{400000, 400000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const Status written = write_whole_file(path("target"), span_of(std::string(1 << 20, 'n')));
-        _exit(!written.ok() && written.error() == path("target") + ": File too large" ? 0 : 1);
+    // A write that fails half way: past the file size limit. Where the system has no unnamed
+    // files, the copy is a named one in the temporary folder, unlinked at once.
+    for (const NewFileWay& way : kNewFileWays) {
+        SCOPED_TRACE(way.what);
+        make_target();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            allow_unnamed_files(way.unnamed);
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{400000, 400000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const Status written =
+                write_whole_file(path("target"), span_of(std::string(1 << 20, 'n')));
+            _exit(!written.ok() && written.error() == path("target") + ": File too large" ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(slurp(path("target")) == old) << "after a failed write";
+        EXPECT_EQ(entries(), 2u);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(slurp(path("target")) == old) << "after a failed write";
-    EXPECT_EQ(entries(), 2u);
 
     for (const auto& ending : kEndings) {
         SCOPED_TRACE(ending.what);
