@@ -556,8 +556,6 @@ struct WriterChild {
     }
 };
 
-constexpr int kOutOfMemory = 0;  // the writer runs out of memory itself
-
 // Every way the program may end in the middle of a write but the kill no one can catch.
 const struct {
     const char* what;
@@ -568,18 +566,17 @@ const struct {
     {"alarm", SIGALRM},           {"user signal 1", SIGUSR1},
     {"user signal 2", SIGUSR2},   {"file size limit", SIGXFSZ},
     {"processor limit", SIGXCPU}, {"virtual timer", SIGVTALRM},
-    {"profiling timer", SIGPROF}, {"out of memory", kOutOfMemory},
+    {"profiling timer", SIGPROF},
 };
 
 bool ended_as(int status, int signal) {
-    if (signal == kOutOfMemory) return WIFEXITED(status) && WEXITSTATUS(status) == 1;
     return WIFSIGNALED(status) && WTERMSIG(status) == signal;
 }
 
 // However the program ends in the middle of a write, the folder holds the old file and nothing
 // else. A new file without a name needs no cleanup, so even a kill that no one can catch leaves
 // nothing; the named temporary file, used where a file cannot be named later, is removed by every
-// signal that ends the program and by the exit for exhausted memory, which then ends as it would.
+// signal that ends the program, which then ends as that signal ends it.
 TEST_F(FileIo, AnInterruptedWriteLeavesNothingBehind) {
     struct Case {
         std::string what;
@@ -590,8 +587,6 @@ TEST_F(FileIo, AnInterruptedWriteLeavesNothingBehind) {
     for (const auto& ending : kEndings) cases.push_back({ending.what, true, ending.signal});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // A sanitizer's allocator reports a request too large for any memory as its own fault.
-        if (c.signal == kOutOfMemory && testing::kSanitized) continue;
         spit(path("target"), "old contents");
         const WriterChild child = WriterChild::start(
             [&] {
@@ -602,7 +597,7 @@ TEST_F(FileIo, AnInterruptedWriteLeavesNothingBehind) {
                 out.emplace(std::move(*made));
                 return out->write(span_of("half of the new")).ok();
             },
-            [] { fftw_kernel_malloc(SIZE_MAX / 2); });
+            [] {});
         ASSERT_GT(child.pid, 0) << "the writer did not start its write";
         // The named temporary file is there while the write goes on, the unnamed one is not.
         EXPECT_EQ(entries(), c.named ? 2u : 1u);
@@ -611,7 +606,6 @@ TEST_F(FileIo, AnInterruptedWriteLeavesNothingBehind) {
         EXPECT_EQ(slurp(path("target")), "old contents");
         EXPECT_EQ(entries(), 1u);
     }
-    if (testing::kSanitized) GTEST_SKIP() << "out of memory is not run under a sanitizer";
 }
 
 // A file written in place (here one with a second name) is only opened by create(): its first
@@ -682,7 +676,6 @@ TEST_F(FileIo, AFileWrittenInPlaceGetsItsOldContentsBackUntilTheCommit) {
 
     for (const auto& ending : kEndings) {
         SCOPED_TRACE(ending.what);
-        if (ending.signal == kOutOfMemory && testing::kSanitized) continue;
         make_target();
         const WriterChild child = WriterChild::start(
             [&] {
@@ -692,13 +685,47 @@ TEST_F(FileIo, AFileWrittenInPlaceGetsItsOldContentsBackUntilTheCommit) {
                 out.emplace(std::move(*made));
                 return out->write(span_of("half of the new")).ok();
             },
-            [] { fftw_kernel_malloc(SIZE_MAX / 2); });
+            [] {});
         ASSERT_GT(child.pid, 0) << "the writer did not start its write";
         EXPECT_EQ(slurp(path("target")), "half of the new");
         const int ended = child.finish(ending.signal);
         EXPECT_TRUE(ended_as(ended, ending.signal)) << ended;
         EXPECT_TRUE(slurp(path("target")) == old);
         EXPECT_EQ(entries(), 2u);
+    }
+}
+
+// The exit for exhausted memory ends past every destructor: it removes the named temporary file
+// and gives a file written in place its old contents back.
+TEST_F(FileIo, RunningOutOfMemoryInAWriteLeavesTheOldFile) {
+    // A sanitizer's allocator reports a request too large for any memory as its own fault.
+    if (testing::kSanitized) GTEST_SKIP() << "a sanitizer's allocator fails such a request itself";
+    const struct {
+        const char* what;
+        bool second_name;  // written in place
+    } cases[] = {{"named new file", false}, {"in place", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        spit(path("target"), "old contents");
+        if (c.second_name) fs::create_hard_link(path("target"), path("second"));
+        const WriterChild child = WriterChild::start(
+            [&] {
+                allow_unnamed_files(false);
+                static std::optional<OutputFile> out;
+                Result<OutputFile> made = OutputFile::create(path("target"));
+                if (!made.ok()) return false;
+                out.emplace(std::move(*made));
+                return out->write(span_of("half of the new")).ok();
+            },
+            [] { fftw_kernel_malloc(SIZE_MAX / 2); });
+        ASSERT_GT(child.pid, 0) << "the writer did not start its write";
+        EXPECT_EQ(entries(), 2u);
+        const int status = child.finish(0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(slurp(path("target")), "old contents");
+        EXPECT_EQ(entries(), c.second_name ? 2u : 1u);
     }
 }
 
