@@ -137,6 +137,14 @@ TEST_F(Pressure, AFailedWriteLeavesTheOldOutputWhole) {
         << r.err;
     EXPECT_EQ(testing::slurp(path("out.bin")), "old decoded bytes");
 
+    // A file with a second name is written in place: its old contents come back all the same.
+    std::filesystem::create_hard_link(path("out.wav"), path("second.wav"));
+    r = run_shell(limit, {"encode", "--text", "Hello", "-o", path("out.wav")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(r.err.find("error")),
+              "error: " + path("out.wav") + ": File too large\n");
+    EXPECT_EQ(testing::slurp(path("second.wav")), old_wav);
+
     // Nothing but the files themselves is left in the folder.
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
