@@ -578,7 +578,8 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
         struct stat named {};
         struct stat opened {};
         const int flags = ::fcntl(held, F_GETFL);
-        if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && ::stat(path.c_str(), &named) == 0 &&
+        if (flags < 0) return out.failure();  // not open: the name leads nowhere
+        if ((flags & O_ACCMODE) != O_RDONLY && ::stat(path.c_str(), &named) == 0 &&
             ::fstat(held, &opened) == 0 && same_file(named, opened)) {
             out.way = State::Way::Stream;
             out.fd = ::fcntl(held, F_DUPFD_CLOEXEC, 0);

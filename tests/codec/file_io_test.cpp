@@ -835,6 +835,13 @@ TEST_F(FileIo, ADescriptorsNameIsWrittenThroughTheDescriptor) {
             EXPECT_EQ(entries(), 1u);
         }
     }
+    // A descriptor that is not open names nothing to write.
+    EXPECT_EQ(as_user(geteuid(),
+                      [] {
+                          close(1);
+                          return write_whole_file("/dev/stdout", span_of("new")).error();
+                      }),
+              "/dev/stdout: Bad file descriptor");
 }
 
 }  // namespace
