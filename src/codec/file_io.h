@@ -82,7 +82,8 @@ Result<ByteList> read_whole_file(const std::string& path, std::uint64_t max_byte
 //             refuses new names (by its permissions, a read-only file system, or because it
 //             keeps every name once given: append-only).
 //   through the descriptor: a name of one that the process holds (/dev/stdout, /dev/fd/N,
-//             /proc/self/fd/N), written at its position, appended to where it appends.
+//             /proc/self/fd/N); a regular file is written in place from the descriptor's
+//             position (what lay past it is replaced), or appended to where it appends.
 //   refused:  a file that may not be written ("Permission denied"), as writing in place would
 //             refuse it; a symbolic link to nothing; a new file that cannot be made for any
 //             other reason than the folder's refusal (no space, inode, descriptor or memory).

@@ -252,6 +252,16 @@ bool copy_contents(int from, int to, off_t size, std::span<char> buffer) noexcep
     return true;
 }
 
+// Gives `target` its first `size` bytes back from `copy`, or, without a copy (nothing before the
+// old end was cut), takes away what was written past it. Safe in a signal handler.
+bool give_back(int target, int copy, off_t size, std::span<char> buffer) noexcept {
+    if (copy >= 0) return copy_contents(copy, target, size, buffer);
+    while (::ftruncate(target, size) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
 void random_name(std::mt19937_64& random, char (&name)[kTemporaryNameBytes]) {
     std::snprintf(name, sizeof name, ".chirpex-%016llx.tmp",
                   static_cast<unsigned long long>(random()));
@@ -354,7 +364,7 @@ void remove_unfinished_outputs() noexcept {
     for (PendingRestore& pending : pending_restores) {
         int expected = kPending;
         if (pending.state.compare_exchange_strong(expected, kRemoving))
-            copy_contents(pending.copy, pending.target, pending.size, buffer);
+            give_back(pending.target, pending.copy, pending.size, buffer);
     }
     errno = saved;
 }
@@ -385,8 +395,10 @@ struct OutputFile::State {
     int sync_error = 0;          // of a sync on the way, reported at the commit
 
     // Only in place:
-    bool touched = false;  // the old contents are in `copy` and the file was cut
-    int copy = -1;
+    bool at_position = false;  // a descriptor's file, written from where it stands
+    bool touched = false;      // the first write has begun: the file may be cut
+    bool kept = false;         // its old contents can be given back
+    int copy = -1;             // what was cut, where something before the old end was
     off_t old_size = 0;
     int restore = -1;  // the copy's slot in the table of contents to put back on a signal
 
@@ -412,7 +424,7 @@ struct OutputFile::State {
         } else {
             out.fd = ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
             if (out.fd < 0) return out.failure();
-            out.old_readable = false;  // nothing of it to keep: it was not there, or is no file
+            out.old_readable = false;  // it was not there, or was no regular file
         }
         struct stat info {};
         if (::fstat(out.fd, &info) != 0) return out.failure();
@@ -420,17 +432,27 @@ struct OutputFile::State {
         return file;
     }
 
-    // Keeps the old contents in a copy and cuts the file, just before the first new bytes.
+    // Keeps the old contents and cuts the file, just before the first new bytes: at its start,
+    // or for a descriptor's file where the descriptor stands (never where it appends).
     bool begin_in_place() {
         struct stat info {};
         if (::fstat(fd, &info) != 0) return false;
         old_size = info.st_size;
-        if (old_readable && old_size > 0) {
+        off_t start = 0;
+        if (at_position && (::fcntl(fd, F_GETFL) & O_APPEND) == 0) {
+            start = ::lseek(fd, 0, SEEK_CUR);
+            if (start < 0) return false;
+        } else if (at_position) {
+            start = old_size;
+        }
+        // A file that may be written but not read is written without a copy, as it always was.
+        kept = start >= old_size;
+        if (start < old_size && old_readable) {
             copy = keep_old_contents(fd, old_size);
             if (copy < 0) return false;
+            kept = true;
         }
-        // An empty file needs no copy to be given back.
-        if (copy >= 0 || old_size == 0) {
+        if (kept) {
             restore = claim_slot(pending_restores, [&](PendingRestore& pending) {
                 pending.target = fd;
                 pending.copy = copy;
@@ -438,16 +460,17 @@ struct OutputFile::State {
             });
         }
         touched = true;
-        while (::ftruncate(fd, 0) != 0) {
+        if (start >= old_size) return true;
+        while (::ftruncate(fd, start) != 0) {
             if (errno != EINTR) return false;
         }
-        return ::lseek(fd, 0, SEEK_SET) == 0;
+        return ::lseek(fd, start, SEEK_SET) == start;
     }
 
     // Gives the file its old contents again, unless a process that is ending does it already.
     void put_back() noexcept {
-        if (!touched || (copy < 0 && old_size > 0)) return;  // a file we may not read
-        touched = false;
+        if (!touched || !kept) return;
+        touched = kept = false;
         const int saved = errno;
         if (restore >= 0) {
             int expected = kPending;
@@ -455,7 +478,7 @@ struct OutputFile::State {
                 return;
         }
         char buffer[64 * 1024];
-        copy_contents(copy, fd, old_size, buffer);
+        give_back(fd, copy, old_size, buffer);
         if (restore >= 0) pending_restores[restore].state.store(kFree);
         restore = -1;
         errno = saved;
@@ -572,8 +595,9 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
     State& out = *file.state_;
     out.path = path;
 
-    // A name for a descriptor that the process holds is written through that descriptor, at its
-    // position (at the end where it appends), as the stream that it is.
+    // A name for a descriptor that the process holds is written through that descriptor: a
+    // regular file in place from the descriptor's position (at its end where it appends),
+    // anything else as the stream that it is.
     if (const int held = descriptor_named_by(path); held >= 0) {
         struct stat named {};
         struct stat opened {};
@@ -581,9 +605,11 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
         if (flags < 0) return out.failure();  // not open: the name leads nowhere
         if ((flags & O_ACCMODE) != O_RDONLY && ::stat(path.c_str(), &named) == 0 &&
             ::fstat(held, &opened) == 0 && same_file(named, opened)) {
-            out.way = State::Way::Stream;
             out.fd = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
             if (out.fd < 0) return out.failure();
+            out.way = S_ISREG(opened.st_mode) ? State::Way::InPlace : State::Way::Stream;
+            out.at_position = true;
+            out.old_readable = (flags & O_ACCMODE) == O_RDWR;
             return file;
         }
     }

@@ -809,17 +809,28 @@ TEST_F(FileIo, ANewFileThatCannotBeMadeIsAnError) {
 }
 
 // A name of a descriptor that the process holds is written through that descriptor: appended to
-// where it appends (as a shell's >> gives it), at its position otherwise, and never replaced.
+// where it appends (as a shell's >> gives it), from its position otherwise (what lies past it is
+// the old contents, which the new ones replace), and never replaced by a new file.
 TEST_F(FileIo, ADescriptorsNameIsWrittenThroughTheDescriptor) {
-    for (const bool appending : {true, false}) {
+    const struct {
+        const char* what;
+        int flags;
+        bool at_end;
+        const char* after;  // the file once the write and a line after it are through
+    } cases[] = {
+        {"appending", O_WRONLY | O_APPEND, false, "a longer line before\nnew\nafter\n"},
+        {"at the end", O_WRONLY, true, "a longer line before\nnew\nafter\n"},
+        {"reading and writing at the start", O_RDWR, false, "new\nafter\n"},
+    };
+    for (const auto& c : cases) {
         for (const std::string spelling : {"/dev/fd/", "/proc/self/fd/", "/dev/stdout"}) {
-            SCOPED_TRACE(spelling + (appending ? " appending" : ""));
-            spit(path("log"), "before\n");
+            SCOPED_TRACE(spelling + " " + c.what);
+            spit(path("log"), "a longer line before\n");
             struct stat before {};
             ASSERT_EQ(stat(path("log").c_str(), &before), 0);
             const std::string error = as_user(geteuid(), [&]() -> std::string {
-                const int fd = open(path("log").c_str(), O_WRONLY | (appending ? O_APPEND : 0));
-                if (!appending) lseek(fd, 0, SEEK_END);
+                const int fd = open(path("log").c_str(), c.flags);
+                if (c.at_end) lseek(fd, 0, SEEK_END);
                 const int held = spelling == "/dev/stdout" ? dup2(fd, 1) : fd;
                 const std::string name =
                     spelling == "/dev/stdout" ? spelling : spelling + std::to_string(held);
@@ -828,12 +839,26 @@ TEST_F(FileIo, ADescriptorsNameIsWrittenThroughTheDescriptor) {
                 return write(held, "after\n", 6) == 6 ? "" : "no write after";
             });
             EXPECT_EQ(error, "");
-            EXPECT_EQ(slurp(path("log")), "before\nnew\nafter\n");
+            EXPECT_EQ(slurp(path("log")), c.after);
             struct stat after {};
             ASSERT_EQ(stat(path("log").c_str(), &after), 0);
             EXPECT_EQ(after.st_ino, before.st_ino);
             EXPECT_EQ(entries(), 1u);
         }
+        // A write that fails half way gives the file back as it was.
+        SCOPED_TRACE(std::string("failing, ") + c.what);
+        spit(path("log"), "a longer line before\n");
+        const std::string error = as_user(geteuid(), [&]() -> std::string {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const int fd = open(path("log").c_str(), c.flags);
+            if (c.at_end) lseek(fd, 0, SEEK_END);
+            const std::string name = "/dev/fd/" + std::to_string(fd);
+            return write_whole_file(name, span_of(std::string(8192, 'n'))).error();
+        });
+        EXPECT_EQ(error.substr(error.find(':')), ": File too large");
+        EXPECT_EQ(slurp(path("log")), "a longer line before\n");
     }
     // A descriptor that is not open names nothing to write.
     EXPECT_EQ(as_user(geteuid(),
