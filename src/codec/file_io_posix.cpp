@@ -128,8 +128,9 @@ constexpr int kPendingSlots = 16;
 
 // How much a new file grows between two syncs of its data while it is written. A disk with a
 // cache of its own takes a sync's time in proportion to the data written since the last one, so
-// the final sync before the file is named finds little left to do; the step is large enough that
-// the syncs on the way cost no more than they save.
+// the final sync before the file is named finds little left to do. Measured on outputs of 32 MB
+// and 500 MB: 4 and 8 MiB are about equally good, larger steps leave too much to the final sync
+// and smaller ones hold the writing thread up more often.
 constexpr std::uint64_t kSyncStepBytes = 8 * 1024 * 1024;
 
 // How much of the old contents of a file written in place is copied at a time.
@@ -550,7 +551,8 @@ struct OutputFile::State {
     }
 
     // Syncs the data written so far, so that the sync before the commit has little left to do.
-    // A failure is kept, as the next sync on the same descriptor would not report it again.
+    // It runs on the writing thread, between two frames. A failure is kept, as the next sync on
+    // the same descriptor would not report it again.
     void sync_on_the_way() {
         unsynced = 0;
         if (sync_error != 0) return;
