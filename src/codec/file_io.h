@@ -70,18 +70,27 @@ Result<ByteList> read_whole_file(const std::string& path, std::uint64_t max_byte
 // complete, where the system has those), made durable and then renamed over the target, which
 // readers therefore see old or new and never in part. A replacement keeps what the file is: its
 // owner and group, permissions (set-ID bits only with the owner kept) and extended attributes
-// (ACLs among them). What is decided by what the path names (`stat`), not by its spelling:
+// (ACLs among them), but never what was granted to or vouches for the old contents (file
+// capabilities, integrity records). What is decided by what the path names, as the system
+// resolves it once, not by its spelling:
 //
-//   replaced: a regular file, followed through symbolic links, with one link, whose owner,
-//             group, permissions and attributes the new file can take; a path that names
-//             nothing yet.
-//   in place: anything that is no regular file (a terminal, a pipe, a device, /dev/stdout on
-//             either), a file with more than one link, a file whose owner, group or attributes
-//             cannot be given to a new file (someone else's file that we may write), and any
-//             file when no new file can be made beside it (a folder we may not write).
-//   refused:  a file that may not be written ("Permission denied"), as writing in place
-//             would refuse it.
+//   replaced: a regular file with one link, whose owner, group, permissions and attributes the
+//             new file can take; a path that names nothing yet.
+//   in place: anything that is no regular file (a terminal, a pipe, a device), a file with more
+//             than one link, a file whose owner, group or attributes cannot be given to a new
+//             file (someone else's file that we may write), and any file in a folder that
+//             refuses new names (by its permissions, a read-only file system, or because it
+//             keeps every name once given: append-only).
+//   through the descriptor: a name of one that the process holds (/dev/stdout, /dev/fd/N,
+//             /proc/self/fd/N); a regular file is written in place from the descriptor's
+//             position (what lay past it is replaced), or appended to where it appends.
+//   refused:  a file that may not be written ("Permission denied"), as writing in place would
+//             refuse it; a symbolic link to nothing; a new file that cannot be made for any
+//             other reason than the folder's refusal (no space, inode, descriptor or memory).
 //
+// A file written in place is only opened by create(), so that nothing changes before the first
+// write; from then until the commit, its old contents wait in a copy without a name and come
+// back on a failure, on destruction without a commit and when the process ends by a signal.
 // Move-only.
 class OutputFile {
   public:
@@ -108,8 +117,9 @@ class OutputFile {
     std::unique_ptr<State> state_;
 };
 
-// Removes the named temporary files of outputs not yet complete. Safe in a signal handler and
-// before _Exit; for a process that is ending, since the outputs cannot be completed afterwards.
+// Removes the named temporary files of outputs not yet complete and gives files written in place
+// their old contents back. Safe in a signal handler and before _Exit; for a process that is
+// ending, since the outputs cannot be completed afterwards.
 void remove_unfinished_outputs() noexcept;
 
 // Creates the file or replaces its contents, as OutputFile does.

@@ -1,33 +1,28 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "file_io.h"
+#include "file_io_kernel.h"
 #include "file_io_os.h"
 
 namespace chirpex {
 
 namespace {
-
-// Symbolic links followed from an output path before giving up, as the system does.
-constexpr int kMaxLinks = 40;
 
 std::error_code last_error() {
     return {errno, std::generic_category()};
@@ -62,100 +57,6 @@ std::string name_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-// The path with its symbolic links followed to the file they finally name, which need not
-// exist yet.
-Result<std::string> follow_links(const std::string& path) {
-    std::string current = path;
-    for (int hops = 0; hops < kMaxLinks; ++hops) {
-        struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
-        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
-        if (length < 0) return io_error(path);
-        link.resize(static_cast<std::size_t>(length));
-        current = link.starts_with('/') ? link : folder_of(current) + "/" + link;
-    }
-    return Error{
-        io_error_text(path, std::make_error_code(std::errc::too_many_symbolic_link_levels))};
-}
-
-// How much newly written data the background sync lets pile up before it syncs again.
-constexpr std::uint64_t kSyncBytes = 4 * 1024 * 1024;
-
-// Syncs a new file's data on a thread of its own while the file is still being written, so that
-// the final sync before the file is named finds little left to do: a disk with a cache of its
-// own takes a sync's time in proportion to the data written since the last one, and that time
-// then overlaps the work that produces the data. Only a speed-up: the final sync still makes
-// the whole file durable. A failed sync is kept to be reported, as the next sync on the same
-// descriptor would not report it again.
-class BackgroundSync {
-  public:
-    explicit BackgroundSync(int fd) : fd_(fd) {}
-    BackgroundSync(const BackgroundSync&) = delete;
-    BackgroundSync& operator=(const BackgroundSync&) = delete;
-    ~BackgroundSync() { finish(); }
-
-    void wrote(std::uint64_t bytes) {
-        bool wanted = false;
-        {
-            const std::lock_guard lock(mutex_);
-            written_ += bytes;
-            wanted = written_ - synced_ >= kSyncBytes;
-        }
-        if (!wanted) return;
-        // Started only for a file that grows past the first step, as most outputs never do.
-        if (!thread_.joinable() && !unstarted_) {
-            try {
-                thread_ = std::thread([this] { run(); });
-            } catch (const std::system_error&) {
-                unstarted_ = true;  // the final sync does it all
-            }
-        }
-        wake_.notify_one();
-    }
-
-    // Stops the syncs once the one under way has ended; the error of a failed one, or 0.
-    int finish() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable()) thread_.join();
-        return error_;
-    }
-
-  private:
-    void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || written_ - synced_ >= kSyncBytes; });
-            if (stopping_) return;
-            const std::uint64_t covered = written_;
-            lock.unlock();
-            const int result = ::fdatasync(fd_);
-            const int error = errno;
-            lock.lock();
-            if (result != 0 && error != EINTR) {
-                error_ = error;
-                return;
-            }
-            // An interrupted sync is made again at once.
-            if (result == 0) synced_ = covered;
-        }
-    }
-
-    const int fd_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::uint64_t written_ = 0;
-    std::uint64_t synced_ = 0;
-    bool stopping_ = false;
-    int error_ = 0;
-    bool unstarted_ = false;
-    std::thread thread_;
-};
 
 }  // namespace
 
@@ -225,13 +126,23 @@ constexpr std::size_t kTemporaryNameBytes = 30;
 // written all the same, only without that cleanup.
 constexpr int kPendingSlots = 16;
 
-enum PendingState : int { kFree, kFilling, kPending, kRemoving };
+// How much a new file grows between two syncs of its data while it is written. A disk with a
+// cache of its own takes a sync's time in proportion to the data written since the last one, so
+// the final sync before the file is named finds little left to do. Measured on outputs of 32 MB
+// and 500 MB: 4 and 8 MiB are about equally good, larger steps leave too much to the final sync
+// and smaller ones hold the writing thread up more often.
+constexpr std::uint64_t kSyncStepBytes = 8 * 1024 * 1024;
+
+// How much of the old contents of a file written in place is copied at a time.
+constexpr std::size_t kCopyBytes = 1024 * 1024;
+
+enum SlotState : int { kFree, kFilling, kPending, kRemoving };
 
 // A named temporary file that is not yet renamed over its target. The signal handlers and the
-// out-of-memory exits end the process past every destructor, so what they must remove has to be
-// reachable from anywhere, in memory that is never freed: this table is the one process-wide
-// state of the unit. A slot is claimed and released with atomic exchanges, which are safe in a
-// signal handler.
+// out-of-memory exits end the process past every destructor, so what they must undo has to be
+// reachable from anywhere, in memory that is never freed: these two tables are the one
+// process-wide state of the unit. A slot is claimed and released with atomic exchanges, which
+// are safe in a signal handler.
 struct PendingName {
     std::atomic<int> state{kFree};
     int folder = -1;
@@ -239,52 +150,117 @@ struct PendingName {
 };
 PendingName pending_names[kPendingSlots];
 
+// A file written in place whose old contents wait in a copy until the new ones are complete.
+struct PendingRestore {
+    std::atomic<int> state{kFree};
+    int target = -1;
+    int copy = -1;
+    off_t size = 0;
+};
+PendingRestore pending_restores[kPendingSlots];
+
+// The signals that end a program by default without a fault of its own: those a user or a
+// supervisor sends to stop it, and the limits and timers that run out.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF};
+
 void remove_and_end(int signal) {
     remove_unfinished_outputs();
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
+    // Still blocked here: it ends the process as the handler returns.
     ::raise(signal);
 }
 
-// The signals that end a program by default and that a user sends to stop a write. A handler
-// that someone else installed (or an ignored signal) is left as it is: its owner decides how the
-// program ends.
+// A handler that someone else installed (or an ignored signal) is left as it is: its owner
+// decides how the program ends. While one handler runs the other ending signals wait, so that a
+// second signal does not cut a restore short.
 void remove_on_ending_signals() {
     [[maybe_unused]] static const bool installed = [] {
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        action.sa_handler = remove_and_end;
+        sigemptyset(&action.sa_mask);
+        for (const int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+        for (const int signal : kEndingSignals) {
             struct sigaction current {};
             if (::sigaction(signal, nullptr, &current) != 0) continue;
             if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
-            struct sigaction action {};
-            action.sa_handler = remove_and_end;
-            sigemptyset(&action.sa_mask);
             ::sigaction(signal, &action, nullptr);
         }
         return true;
     }();
 }
 
-// The slot that now names `name` in `folder`, or -1 when every slot is taken.
-int add_pending(int folder, const char* name) {
+// The slot that `fill` filled, or -1 when every slot is taken.
+template <class Slot, class Fill>
+int claim_slot(Slot (&slots)[kPendingSlots], const Fill& fill) {
     remove_on_ending_signals();
     for (int slot = 0; slot < kPendingSlots; ++slot) {
         int expected = kFree;
-        if (!pending_names[slot].state.compare_exchange_strong(expected, kFilling)) continue;
-        pending_names[slot].folder = folder;
-        std::memcpy(pending_names[slot].name, name, kTemporaryNameBytes);
-        pending_names[slot].state.store(kPending);
+        if (!slots[slot].state.compare_exchange_strong(expected, kFilling)) continue;
+        fill(slots[slot]);
+        slots[slot].state.store(kPending);
         return slot;
     }
     return -1;
 }
 
-void drop_pending(int slot) {
-    if (slot < 0) return;
+// False when the slot is being undone by a process that is ending; it then stays taken.
+template <class Slot>
+bool release_slot(Slot (&slots)[kPendingSlots], int slot) {
+    if (slot < 0) return true;
     int expected = kPending;
-    // A slot being removed belongs to a process that is ending; it stays taken.
-    pending_names[slot].state.compare_exchange_strong(expected, kFree);
+    return slots[slot].state.compare_exchange_strong(expected, kFree);
+}
+
+int add_pending(int folder, const char* name) {
+    return claim_slot(pending_names, [&](PendingName& pending) {
+        pending.folder = folder;
+        std::memcpy(pending.name, name, kTemporaryNameBytes);
+    });
+}
+
+void drop_pending(int slot) {
+    release_slot(pending_names, slot);
+}
+
+// Copies the first `size` bytes of `from` over `to` and cuts `to` there. Only calls that are
+// safe in a signal handler, with the caller's buffer.
+bool copy_contents(int from, int to, off_t size, std::span<char> buffer) noexcept {
+    for (off_t at = 0; at < size;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<off_t>(size - at, static_cast<off_t>(buffer.size())));
+        const ssize_t got = ::pread(from, buffer.data(), want, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;  // the copy is shorter than what it keeps
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put =
+                ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) return false;
+            done += put;
+        }
+        at += got;
+    }
+    while (::ftruncate(to, size) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+// Gives `target` its first `size` bytes back from `copy`, or, without a copy (nothing before the
+// old end was cut), takes away what was written past it. Safe in a signal handler.
+bool give_back(int target, int copy, off_t size, std::span<char> buffer) noexcept {
+    if (copy >= 0) return copy_contents(copy, target, size, buffer);
+    while (::ftruncate(target, size) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
 }
 
 void random_name(std::mt19937_64& random, char (&name)[kTemporaryNameBytes]) {
@@ -292,102 +268,28 @@ void random_name(std::mt19937_64& random, char (&name)[kTemporaryNameBytes]) {
                   static_cast<unsigned long long>(random()));
 }
 
-std::string descriptor_path(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
+// A folder refuses new names by its permissions or its file system: the one reason to write the
+// target in place instead of failing.
+bool refused_by_folder(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
 }
 
-// Where a replacement goes: the folder and name of the file that the path finally names, and
-// that file's state when it exists.
-struct Target {
-    std::string folder;
-    std::string name;
-    bool exists = false;
-    struct stat info {};
-};
-
-// The replacement's target, or nothing when the path is to be written in place: when it names no
-// regular file (a terminal, a pipe, a device, a folder), or one whose name cannot be found by
-// following its links (such as a descriptor of a deleted file under /proc).
-std::optional<Target> replacement_target(const std::string& path) {
-    Target target;
-    target.exists = ::stat(path.c_str(), &target.info) == 0;
-    if (!target.exists && errno != ENOENT) return std::nullopt;
-    if (target.exists && !S_ISREG(target.info.st_mode)) return std::nullopt;
-    Result<std::string> followed = follow_links(path);
-    if (!followed) return std::nullopt;
-    struct stat named {};
-    const bool named_exists = ::lstat(followed->c_str(), &named) == 0;
-    if (named_exists != target.exists) return std::nullopt;
-    if (target.exists && (named.st_dev != target.info.st_dev || named.st_ino != target.info.st_ino))
-        return std::nullopt;
-    target.folder = folder_of(*followed);
-    target.name = name_of(*followed);
-    if (target.name.empty() || target.name == "." || target.name == "..") return std::nullopt;
-    return target;
+// As refused_by_folder, for what a new file cannot be given: an owner, a group or an attribute.
+bool refused_identity(int error) {
+    return refused_by_folder(error) || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
-// The names of the extended attributes of an open file; none where the file system keeps none.
-std::optional<std::vector<std::string>> attribute_names(int fd) {
-    for (;;) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0) {
-            if (errno == ENOTSUP) return std::vector<std::string>{};
-            return std::nullopt;
-        }
-        std::string list(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
-        if (got < 0 && errno == ERANGE) continue;  // attributes were added meanwhile
-        if (got < 0) return std::nullopt;
-        std::vector<std::string> names;
-        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
-            const std::size_t end = list.find('\0', at);
-            names.push_back(list.substr(at, end - at));
-            at = end + 1;
-        }
-        return names;
-    }
-}
-
-// The security label is the policy's to give to a new file in the folder, not ours to copy.
-bool carried(const std::string& name) {
-    return name != "security.selinux";
-}
-
-bool copy_attribute(int from, int to, const std::string& name) {
-    for (;;) {
-        const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
-        if (size < 0) return false;
-        std::string value(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
-        if (got < 0 && errno == ERANGE) continue;
-        if (got < 0) return false;
-        return ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) == 0;
-    }
-}
-
-// Gives the new file `to` the owner, group, permissions and extended attributes (ACLs among
-// them) of the old file `from`; false when one of them cannot be given. The owner comes first,
-// because a change of owner clears the set-ID bits and the file capabilities, and the ACLs
-// before the permissions, whose group bits are the ACL's mask.
+// Gives the new file `to` the owner, group, permissions and extended attributes of the old file
+// `from`; false when one of them cannot be given. The owner comes first, because a change of
+// owner clears the set-ID bits, and the ACLs before the permissions, whose group bits are the
+// ACL's mask.
 bool carry_identity(int from, int to, const struct stat& old) {
     struct stat now {};
     if (::fstat(to, &now) != 0) return false;
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
         ::fchown(to, old.st_uid, old.st_gid) != 0)
         return false;
-    const std::optional<std::vector<std::string>> old_names = attribute_names(from);
-    const std::optional<std::vector<std::string>> new_names = attribute_names(to);
-    if (!old_names || !new_names) return false;
-    // What the folder gave the new file (a default ACL) but the old file did not have.
-    for (const std::string& name : *new_names) {
-        if (!carried(name) ||
-            std::find(old_names->begin(), old_names->end(), name) != old_names->end())
-            continue;
-        if (::fremovexattr(to, name.c_str()) != 0) return false;
-    }
-    for (const std::string& name : *old_names) {
-        if (carried(name) && !copy_attribute(from, to, name)) return false;
-    }
+    if (!carry_attributes(from, to)) return false;
     if (::fchmod(to, old.st_mode & 07777) != 0 || ::fstat(to, &now) != 0) return false;
     // Bits the system dropped without failing (a set-group-ID bit for a group not ours).
     if ((now.st_mode & 07777) != (old.st_mode & 07777) || now.st_uid != old.st_uid ||
@@ -398,33 +300,108 @@ bool carry_identity(int from, int to, const struct stat& old) {
     return true;
 }
 
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A folder open for looking names up in, even one that may not be listed.
+int open_folder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+    if (fd < 0 && errno == EACCES) return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
+    return fd;
+}
+
+// A new file without a name, readable by its owner alone, in the folder. Where the system has
+// no unnamed files, `named_too` allows a named one unlinked at once: not in the target's own
+// folder, whose names may be kept forever (append-only).
+int open_copy_file(const std::string& folder, bool named_too) {
+    if (const int at = open_folder(folder); at >= 0) {
+        const int fd = open_unnamed_file(at, 0600, true);
+        ::close(at);
+        if (fd >= 0 || !named_too) return fd;
+    }
+    if (!named_too) return -1;
+    std::string pattern = folder + "/.chirpex-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return -1;
+    ::unlink(pattern.c_str());
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+}
+
+// A file without a name that holds the first `size` bytes of `target`: in the target's own folder
+// where that allows one (the copy is cheapest there), else in the temporary folder. -1 with
+// errno when neither can hold it.
+int keep_old_contents(int target, off_t size) {
+    std::vector<std::pair<std::string, bool>> folders;
+    if (const std::optional<std::string> named = path_of_open_file(target))
+        folders.emplace_back(folder_of(*named), false);
+    const char* temporary = std::getenv("TMPDIR");
+    folders.emplace_back(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp", true);
+    std::vector<char> buffer(kCopyBytes);
+    for (const auto& [folder, named_too] : folders) {
+        const int copy = open_copy_file(folder, named_too);
+        if (copy < 0) continue;
+        if (copy_contents(target, copy, size, buffer)) return copy;
+        const int error = errno;
+        ::close(copy);
+        errno = error;
+    }
+    return -1;
+}
+
 }  // namespace
 
 void remove_unfinished_outputs() noexcept {
+    const int saved = errno;
     for (PendingName& pending : pending_names) {
         int expected = kPending;
         if (pending.state.compare_exchange_strong(expected, kRemoving))
             ::unlinkat(pending.folder, pending.name, 0);
     }
+    char buffer[16 * 1024];
+    for (PendingRestore& pending : pending_restores) {
+        int expected = kPending;
+        if (pending.state.compare_exchange_strong(expected, kRemoving))
+            give_back(pending.target, pending.copy, pending.size, buffer);
+    }
+    errno = saved;
 }
 
 struct OutputFile::State {
+    // Replaced by a new file; written in place, a regular file whose old contents are kept until
+    // the new ones are complete; or a stream written as it is (a pipe, a device, a descriptor).
+    enum class Way { Replace, InPlace, Stream };
+
     std::string path;  // as the caller gave it, for error texts
     int fd = -1;       // what is written: the target itself, or the new file
     bool reader_left = false;
+    Way way = Way::Replace;
 
     // Only for a replacement:
-    bool replacing = false;
     int folder = -1;          // the target's folder
     std::string target_name;  // the target's name in it
     bool target_exists = false;
     int old_file = -1;  // the old file, whose identity the new one takes
+    bool old_writable = false;
+    bool old_readable = false;
     struct stat old_info {};
     bool unnamed = false;                      // the new file has no name until it is complete
     char temporary[kTemporaryNameBytes] = {};  // its name when it has one
     int pending = -1;  // its slot in the table of names to remove on a signal
     std::mt19937_64 random{std::random_device{}()};
-    std::optional<BackgroundSync> syncing;  // of the new file while it is written
+    std::uint64_t unsynced = 0;  // bytes written since the last sync
+    int sync_error = 0;          // of a sync on the way, reported at the commit
+
+    // Only in place:
+    bool at_position = false;  // a descriptor's file, written from where it stands
+    bool touched = false;      // the first write has begun: the file may be cut
+    bool kept = false;         // its old contents can be given back
+    int copy = -1;             // what was cut, where something before the old end was
+    off_t old_size = 0;
+    int restore = -1;  // the copy's slot in the table of contents to put back on a signal
 
     State() = default;
     State(const State&) = delete;
@@ -433,44 +410,112 @@ struct OutputFile::State {
 
     Error failure() const { return io_error(path); }
 
-    // Gives up a replacement that was begun and opens the path itself.
+    // Gives up a replacement that was begun and writes the path itself, through the old file
+    // where one was opened. Nothing is changed yet.
     static Result<OutputFile> in_place(OutputFile file) {
         State& out = *file.state_;
-        out.discard();
-        out.replacing = false;
-        out.fd =
-            ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-        if (out.fd < 0) return io_error(out.path);
+        out.drop_new_file();
+        out.way = Way::InPlace;
+        if (out.old_file >= 0) {
+            if (!out.old_writable) {
+                errno = ETXTBSY;
+                return out.failure();
+            }
+            out.fd = std::exchange(out.old_file, -1);
+        } else {
+            out.fd = ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+            if (out.fd < 0) return out.failure();
+            out.old_readable = false;  // it was not there, or was no regular file
+        }
+        struct stat info {};
+        if (::fstat(out.fd, &info) != 0) return out.failure();
+        if (!S_ISREG(info.st_mode)) out.way = Way::Stream;
         return file;
     }
 
-    void discard() noexcept {
-        syncing.reset();
+    // Keeps the old contents and cuts the file, just before the first new bytes: at its start,
+    // or for a descriptor's file where the descriptor stands (never where it appends).
+    bool begin_in_place() {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) return false;
+        old_size = info.st_size;
+        off_t start = 0;
+        if (at_position && (::fcntl(fd, F_GETFL) & O_APPEND) == 0) {
+            start = ::lseek(fd, 0, SEEK_CUR);
+            if (start < 0) return false;
+        } else if (at_position) {
+            start = old_size;
+        }
+        // A file that may be written but not read is written without a copy, as it always was.
+        kept = start >= old_size;
+        if (start < old_size && old_readable) {
+            copy = keep_old_contents(fd, old_size);
+            if (copy < 0) return false;
+            kept = true;
+        }
+        if (kept) {
+            restore = claim_slot(pending_restores, [&](PendingRestore& pending) {
+                pending.target = fd;
+                pending.copy = copy;
+                pending.size = old_size;
+            });
+        }
+        touched = true;
+        if (start >= old_size) return true;
+        while (::ftruncate(fd, start) != 0) {
+            if (errno != EINTR) return false;
+        }
+        return ::lseek(fd, start, SEEK_SET) == start;
+    }
+
+    // Gives the file its old contents again, unless a process that is ending does it already.
+    void put_back() noexcept {
+        if (!touched || !kept) return;
+        touched = kept = false;
+        const int saved = errno;
+        if (restore >= 0) {
+            int expected = kPending;
+            if (!pending_restores[restore].state.compare_exchange_strong(expected, kRemoving))
+                return;
+        }
+        char buffer[64 * 1024];
+        give_back(fd, copy, old_size, buffer);
+        if (restore >= 0) pending_restores[restore].state.store(kFree);
+        restore = -1;
+        errno = saved;
+    }
+
+    void drop_copy() noexcept {
+        if (!release_slot(pending_restores, std::exchange(restore, -1))) return;
+        if (copy >= 0) ::close(copy);
+        copy = -1;
+    }
+
+    void drop_new_file() noexcept {
         if (fd >= 0) ::close(fd);
         fd = -1;
         if (temporary[0] != '\0') ::unlinkat(folder, temporary, 0);
         temporary[0] = '\0';
         drop_pending(std::exchange(pending, -1));
-        if (old_file >= 0) ::close(old_file);
-        old_file = -1;
         if (folder >= 0) ::close(folder);
         folder = -1;
+    }
+
+    void discard() noexcept {
+        if (way == Way::InPlace) put_back();
+        drop_copy();
+        drop_new_file();
+        if (old_file >= 0) ::close(old_file);
+        old_file = -1;
     }
 
     // A new file in the target's folder: unnamed where the system can make one and later give
     // it a name, else under a fresh name that a signal removes.
     bool make_new_file() {
-        fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd = open_unnamed_file(folder, 0666, false);
         if (fd >= 0) {
-            // Naming it later goes through its descriptor's link under /proc.
-            struct stat own {};
-            struct stat linked {};
-            if (::fstat(fd, &own) == 0 && ::stat(descriptor_path(fd).c_str(), &linked) == 0 &&
-                own.st_ino == linked.st_ino && own.st_dev == linked.st_dev) {
-                unnamed = true;
-                return true;
-            }
-            ::close(std::exchange(fd, -1));
+            unnamed = true;
+            return true;
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
             random_name(random, temporary);
@@ -481,6 +526,7 @@ struct OutputFile::State {
             const int error = errno;
             temporary[0] = '\0';
             drop_pending(std::exchange(pending, -1));
+            errno = error;
             if (error != EEXIST) return false;
         }
         return false;
@@ -491,9 +537,7 @@ struct OutputFile::State {
         for (int attempt = 0; attempt < 100; ++attempt) {
             random_name(random, temporary);
             pending = add_pending(folder, temporary);
-            if (::linkat(AT_FDCWD, descriptor_path(fd).c_str(), folder, temporary,
-                         AT_SYMLINK_FOLLOW) == 0)
-                return true;
+            if (name_unnamed_file(fd, folder, temporary)) return true;
             const int error = errno;
             temporary[0] = '\0';
             drop_pending(std::exchange(pending, -1));
@@ -504,6 +548,37 @@ struct OutputFile::State {
         }
         errno = EEXIST;
         return false;
+    }
+
+    // Syncs the data written so far, so that the sync before the commit has little left to do.
+    // It runs on the writing thread, between two frames. A failure is kept, as the next sync on
+    // the same descriptor would not report it again.
+    void sync_on_the_way() {
+        unsynced = 0;
+        if (sync_error != 0) return;
+        while (::fdatasync(fd) != 0) {
+            if (errno != EINTR) {
+                sync_error = errno;
+                return;
+            }
+        }
+    }
+
+    // Opens the regular file at the path: for writing where it may be written, for reading only
+    // where it is a program that is running (which can be replaced but not written).
+    bool open_old_file() {
+        constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        old_file = ::open(path.c_str(), O_RDWR | kFlags);
+        old_writable = old_readable = old_file >= 0;
+        if (old_file < 0 && errno == EACCES) {
+            old_file = ::open(path.c_str(), O_WRONLY | kFlags);
+            old_writable = old_file >= 0;
+        }
+        if (old_file < 0 && errno == ETXTBSY) {
+            old_file = ::open(path.c_str(), O_RDONLY | kFlags);
+            old_readable = old_file >= 0;
+        }
+        return old_file >= 0;
     }
 };
 
@@ -521,34 +596,84 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
     OutputFile file(std::make_unique<State>());
     State& out = *file.state_;
     out.path = path;
-    std::optional<Target> target = replacement_target(path);
-    if (!target) return State::in_place(std::move(file));
 
-    const std::string target_path = target->folder + "/" + target->name;
-    if (target->exists) {
-        // A file that cannot be written is not replaced either. A program that is running
-        // cannot be written but can be replaced, and its attributes are read through a
-        // descriptor for reading.
-        out.old_file = ::open(target_path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (out.old_file < 0 && errno == ETXTBSY)
-            out.old_file =
-                ::open(target_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (out.old_file < 0) return io_error(path);
-        if (::fstat(out.old_file, &out.old_info) != 0) return io_error(path);
+    // A name for a descriptor that the process holds is written through that descriptor: a
+    // regular file in place from the descriptor's position (at its end where it appends),
+    // anything else as the stream that it is.
+    if (const int held = descriptor_named_by(path); held >= 0) {
+        struct stat named {};
+        struct stat opened {};
+        const int flags = ::fcntl(held, F_GETFL);
+        if (flags < 0) return out.failure();  // not open: the name leads nowhere
+        if ((flags & O_ACCMODE) != O_RDONLY && ::stat(path.c_str(), &named) == 0 &&
+            ::fstat(held, &opened) == 0 && same_file(named, opened)) {
+            out.fd = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+            if (out.fd < 0) return out.failure();
+            out.way = S_ISREG(opened.st_mode) ? State::Way::InPlace : State::Way::Stream;
+            out.at_position = true;
+            out.old_readable = (flags & O_ACCMODE) == O_RDWR;
+            return file;
+        }
+    }
+
+    struct stat info {};
+    std::string resolved = path;
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT) return State::in_place(std::move(file));
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return Error{path + ": not writing through a dangling symbolic link"};
+    } else {
+        if (!S_ISREG(info.st_mode)) return State::in_place(std::move(file));
+        // The kernel follows the links once; everything after works from the file it opened.
+        if (!out.open_old_file()) return out.failure();
+        if (::fstat(out.old_file, &out.old_info) != 0) return out.failure();
+        if (!S_ISREG(out.old_info.st_mode)) {
+            ::close(std::exchange(out.old_file, -1));  // it changed since it was looked at
+            return State::in_place(std::move(file));
+        }
         // Another name of the same file would keep the old contents.
-        if (!S_ISREG(out.old_info.st_mode) || out.old_info.st_nlink > 1)
+        if (out.old_info.st_nlink > 1) return State::in_place(std::move(file));
+        // Where the system cannot say which name it opened, the path itself is that name when
+        // its last part is no link; the check below makes sure of it.
+        struct stat last {};
+        const std::optional<std::string> named = path_of_open_file(out.old_file);
+        if (named) {
+            resolved = *named;
+        } else if (::lstat(path.c_str(), &last) != 0 || !S_ISREG(last.st_mode)) {
+            return State::in_place(std::move(file));
+        }
+        out.target_exists = true;
+    }
+    out.target_name = name_of(resolved);
+    if (out.target_name.empty() || out.target_name == "." || out.target_name == "..")
+        return State::in_place(std::move(file));
+    out.folder = open_folder(folder_of(resolved));
+    if (out.folder < 0) {
+        if (refused_by_folder(errno)) return State::in_place(std::move(file));
+        return out.failure();
+    }
+    if (out.target_exists) {
+        // The name must still lead to the file that was opened.
+        struct stat there {};
+        if (::fstatat(out.folder, out.target_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !same_file(there, out.old_info))
             return State::in_place(std::move(file));
     }
-    out.folder = ::open(target->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (out.folder < 0)
-        out.folder = ::open(target->folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (out.folder < 0 || !out.make_new_file()) return State::in_place(std::move(file));
-    out.replacing = true;
-    out.syncing.emplace(out.fd);
-    out.target_name = target->name;
-    out.target_exists = target->exists;
-    if (target->exists && !carry_identity(out.old_file, out.fd, out.old_info))
-        return State::in_place(std::move(file));
+    // A name given in a folder that keeps every name could never be taken back.
+    if (folder_keeps_names(out.folder)) return State::in_place(std::move(file));
+    if (!out.make_new_file()) {
+        if (refused_by_folder(errno)) return State::in_place(std::move(file));
+        const Error error = out.failure();
+        out.discard();
+        return error;
+    }
+    if (out.target_exists && !carry_identity(out.old_file, out.fd, out.old_info)) {
+        if (refused_identity(errno)) return State::in_place(std::move(file));
+        const Error error = out.failure();
+        out.discard();
+        return error;
+    }
     return file;
 }
 
@@ -557,19 +682,26 @@ Status OutputFile::write(std::span<const std::uint8_t> bytes) {
         return Error{io_error_text(state_ ? state_->path : std::string(),
                                    std::make_error_code(std::errc::bad_file_descriptor))};
     State& out = *state_;
+    const auto fail = [&out]() -> Status {
+        const Error error = out.failure();
+        out.discard();
+        return error;
+    };
+    if (out.way == State::Way::InPlace && !out.touched && !out.begin_in_place()) return fail();
     const std::uint64_t total = bytes.size();
     while (!bytes.empty()) {
         const ssize_t written = ::write(out.fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
             out.reader_left = errno == EPIPE;
-            const Error error = out.failure();
-            out.discard();
-            return error;
+            return fail();
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
-    if (out.syncing) out.syncing->wrote(total);
+    if (out.way == State::Way::Replace) {
+        out.unsynced += total;
+        if (out.unsynced >= kSyncStepBytes) out.sync_on_the_way();
+    }
     return {};
 }
 
@@ -583,23 +715,27 @@ Status OutputFile::commit() {
         out.discard();
         return error;
     };
-    if (!out.replacing) {
+    if (out.way == State::Way::InPlace && !out.touched && !out.begin_in_place()) return fail();
+    if (out.way != State::Way::Replace) {
+        // The new contents are whole: the old ones are no longer wanted.
+        out.drop_copy();
+        out.touched = false;
         if (::close(std::exchange(out.fd, -1)) != 0) return out.failure();
         return {};
     }
-    // Writing clears the set-ID bits and file capabilities of a file, so they are given again;
-    // then the bytes reach the disk before the name does, so that a crash leaves the old file or
-    // the whole new one.
+    // Writing clears the set-ID bits of a file, so they are given again; then the bytes reach
+    // the disk before the name does, so that a crash leaves the old file or the whole new one.
     if (out.target_exists && !carry_identity(out.old_file, out.fd, out.old_info)) return fail();
-    if (const int error = out.syncing->finish(); error != 0) {
-        errno = error;
+    if (out.sync_error != 0) {
+        errno = out.sync_error;
         return fail();
     }
-    if (::fsync(out.fd) != 0) return fail();
+    while (::fsync(out.fd) != 0) {
+        if (errno != EINTR) return fail();
+    }
     // A new target is named at once; an existing one is replaced by a rename.
     const bool named = out.unnamed && !out.target_exists &&
-                       ::linkat(AT_FDCWD, descriptor_path(out.fd).c_str(), out.folder,
-                                out.target_name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+                       name_unnamed_file(out.fd, out.folder, out.target_name.c_str());
     if (!named) {
         if (out.unnamed && !out.name_new_file()) return fail();
         if (::close(std::exchange(out.fd, -1)) != 0) return fail();

@@ -230,6 +230,16 @@ TEST_F(Exhaustion, ThreadsThatCannotStartEndTheRun) {
     EXPECT_FALSE(std::filesystem::exists(path("x.wav")));
     EXPECT_FALSE(std::filesystem::exists(path("x.bin")));
 
+    // An output written in place (it has a second name) is opened before the workers start, but
+    // not touched until its first bytes are ready: it stays as it was.
+    testing::spit(path("kept.wav"), "old contents");
+    std::filesystem::create_hard_link(path("kept.wav"), path("second.wav"));
+    const testing::ProgramRun kept =
+        run_limited({"encode", "--text", "Hi", "-o", path("kept.wav")}, {limits})[0];
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(kept.err, kNoThread);
+    EXPECT_EQ(testing::slurp(path("kept.wav")), "old contents");
+
     const testing::ProgramRun lut = run_limited({"lut", "--rows", "1"}, {limits})[0];
     EXPECT_EQ(lut.status, 0) << lut.err;
     EXPECT_EQ(lut.err, "");

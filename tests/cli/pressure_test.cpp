@@ -137,9 +137,33 @@ TEST_F(Pressure, AFailedWriteLeavesTheOldOutputWhole) {
         << r.err;
     EXPECT_EQ(testing::slurp(path("out.bin")), "old decoded bytes");
 
+    // A file with a second name is written in place: its old contents come back all the same.
+    std::filesystem::create_hard_link(path("out.wav"), path("second.wav"));
+    r = run_shell(limit, {"encode", "--text", "Hello", "-o", path("out.wav")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(r.err.find("error")),
+              "error: " + path("out.wav") + ": File too large\n");
+    EXPECT_EQ(testing::slurp(path("second.wav")), old_wav);
+
     // Nothing but the files themselves is left in the folder.
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+}
+
+// A descriptor's name is written through the descriptor the shell gave: lines appended before
+// and after stay, as they do around `cat`.
+TEST_F(Pressure, ADescriptorsNameKeepsWhatTheShellWroteAroundIt) {
+    ASSERT_EQ(run_program({"encode", "--text", "Hi", "-o", path("hi.wav")}).status, 0);
+    const std::string binary = CHIRPEX_BINARY;
+    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        testing::spit(path("log"), "first\n");
+        const testing::ProgramRun r =
+            run_sh("{ echo before; " + binary + " decode " + testing::quoted(path("hi.wav")) +
+                   " -o " + name + "; echo; echo after; } >> " + testing::quoted(path("log")));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(testing::slurp(path("log")), "first\nbefore\nHi\nafter\n");
     }
 }
 

@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "../test_support.h"
+#include "codec/file_io_kernel.h"
 
 // The allocator that the transform library calls; ours ends the program when memory runs out.
 extern "C" void* fftw_kernel_malloc(std::size_t size);
@@ -105,14 +108,38 @@ std::string acl_letting_nobody_read() {
     return acl;
 }
 
-// Hides /proc from this process alone, in a mount namespace of its own, so that a new file can
-// no longer be named through its descriptor and the named temporary file is used instead. False
-// where the process may not make a namespace.
-bool hide_proc() {
+// Sets or clears a folder's append-only flag; false where its file system has no such flag.
+bool set_append_only(const std::string& folder, bool on) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+}
+
+// A small file system of its own over `folder`, seen by this process alone (a mount namespace),
+// with the given tmpfs options; false where the process may not make one.
+bool mount_small_tmpfs(const std::string& folder, const std::string& options) {
     return geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+           mount("none", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
+
+// The threads of this process.
+std::size_t thread_count() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), {}));
+}
+
+// The two ways of making the new file: without a name until it is complete, and under a
+// temporary name (where the system has no unnamed files), which the tests force.
+struct NewFileWay {
+    const char* what;
+    bool unnamed;
+};
+constexpr NewFileWay kNewFileWays[] = {{"unnamed new file", true}, {"named new file", false}};
 
 class FileIo : public ::testing::Test {
   protected:
@@ -125,7 +152,10 @@ class FileIo : public ::testing::Test {
             ASSERT_EQ(chown(pattern.c_str(), kNobody, kNobody), 0);
         }
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        set_append_only(path("kept"), false);
+        fs::remove_all(dir_);
+    }
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     std::vector<std::string> names() const {
@@ -231,8 +261,8 @@ TEST_F(FileIo, AnUnfinishedWriteLeavesTheOldFile) {
               path("no/such/folder") + ": No such file or directory");
 }
 
-// A long file is synced on a thread of its own while it is written: committed it is whole, and
-// left without a commit while that thread may be syncing, it is gone and the old file stays.
+// A long file is synced while it is written, on the writing thread and no other: committed it is
+// whole, and left without a commit after syncs on the way, it is gone and the old file stays.
 TEST_F(FileIo, ALongFileWrittenInPiecesIsWholeOrNotThere) {
     std::string piece(500 * 1000, '\0');
     std::string whole;
@@ -244,10 +274,12 @@ TEST_F(FileIo, ALongFileWrittenInPiecesIsWholeOrNotThere) {
         SCOPED_TRACE(committed ? "committed" : "left");
         spit(path("target"), "old contents");
         {
+            const std::size_t threads = thread_count();
             Result<OutputFile> out = OutputFile::create(path("target"));
             ASSERT_TRUE(out.ok()) << out.error();
             for (std::size_t at = 0; at < whole.size(); at += piece.size()) {
                 ASSERT_TRUE(out->write(span_of(whole.substr(at, piece.size()))).ok());
+                ASSERT_EQ(thread_count(), threads) << "after " << at + piece.size() << " bytes";
             }
             if (committed) {
                 ASSERT_TRUE(out->commit().ok());
@@ -259,22 +291,26 @@ TEST_F(FileIo, ALongFileWrittenInPiecesIsWholeOrNotThere) {
 }
 
 TEST_F(FileIo, AFailedWriteKeepsTheOldFileAndNamesTheError) {
-    spit(path("target"), "old contents");
     const std::string big(1 << 20, 'n');
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Past the file size limit, a write fails with EFBIG once its signal is ignored.
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const Status written = write_whole_file(path("target"), span_of(big));
-        _exit(!written.ok() && written.error() == path("target") + ": File too large" ? 0 : 1);
+    for (const NewFileWay& way : kNewFileWays) {
+        SCOPED_TRACE(way.what);
+        spit(path("target"), "old contents");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            allow_unnamed_files(way.unnamed);
+            // Past the file size limit, a write fails with EFBIG once its signal is ignored.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const Status written = write_whole_file(path("target"), span_of(big));
+            _exit(!written.ok() && written.error() == path("target") + ": File too large" ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(slurp(path("target")), "old contents");
+        EXPECT_EQ(entries(), 1u);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(slurp(path("target")), "old contents");
-    EXPECT_EQ(entries(), 1u);
 }
 
 // Who writes, what the file is, and whether it is replaced (a new file takes its name), written in
@@ -293,6 +329,8 @@ struct WriteCase {
     WritePath outcome;
     // The permissions afterwards when the system itself changes them; else they stay.
     std::optional<mode_t> mode_after = std::nullopt;
+    // Attributes of the old file that the new contents must not have.
+    std::vector<std::string> dropped = {};
 };
 
 std::string make_file(const fs::path& file, mode_t mode, uid_t owner) {
@@ -352,12 +390,43 @@ const WriteCase kWriteCases[] = {
     {"root's writable set-ID file, written by someone", Writer::Unprivileged, true,
      [](const fs::path& dir, uid_t) { return make_file(dir / "target", 06777, 0); },
      WritePath::InPlace, 0777},
+    // Capabilities were granted to the old program; new contents never inherit them (as the
+    // system drops them on a write), nor the records that vouch for the old contents.
+    {"a program with file capabilities, written by root",
+     Writer::Root,
+     true,
+     [](const fs::path& dir, uid_t) -> std::string {
+         const std::string name = make_file(dir / "target", 0755, 0);
+         // Version 2: effective, permitted CAP_SETUID (7).
+         const unsigned char capability[20] = {0x01, 0, 0, 0x02, 0x80};
+         if (setxattr((dir / name).c_str(), "security.capability", capability, sizeof capability,
+                      0) != 0)
+             return {};
+         return name;
+     },
+     WritePath::Replaced,
+     std::nullopt,
+     {"security.capability"}},
+    // A temporary name there could never be removed again, so none is given.
+    {"a file in an append-only folder", Writer::Root, true,
+     [](const fs::path& dir, uid_t) -> std::string {
+         fs::create_directory(dir / "kept");
+         make_file(dir / "kept" / "target", 0644, 0);
+         if (!set_append_only((dir / "kept").string(), true)) return {};
+         return "kept/target";
+     },
+     WritePath::InPlace},
 };
 
 TEST_F(FileIo, WritePathsKeepWhatTheFileIs) {
+    std::string not_run;
     for (const WriteCase& c : kWriteCases) {
         SCOPED_TRACE(c.what);
-        if (c.needs_root && geteuid() != 0) continue;  // other owners need root to set up
+        if (c.needs_root && geteuid() != 0) {
+            not_run += std::string("; ") + c.what + " (needs root)";
+            continue;
+        }
+        set_append_only(path("kept"), false);
         fs::remove_all(dir_);
         fs::create_directory(dir_);
         if (geteuid() == 0) {
@@ -365,11 +434,18 @@ TEST_F(FileIo, WritePathsKeepWhatTheFileIs) {
         }
         const uid_t writer = c.writer == Writer::Root ? 0 : unprivileged_user();
         const std::string name = c.setup(dir_, writer);
-        if (name.empty()) continue;  // the file system cannot hold this case
+        if (name.empty()) {
+            not_run += std::string("; ") + c.what + " (the file system cannot hold it)";
+            continue;
+        }
         const std::string target = path(name);
         struct stat before {};
         ASSERT_EQ(stat(target.c_str(), &before), 0);
-        const auto attributes_before = attributes(target);
+        auto attributes_before = attributes(target);
+        std::erase_if(attributes_before, [&c](const auto& attribute) {
+            return std::find(c.dropped.begin(), c.dropped.end(), attribute.first) !=
+                   c.dropped.end();
+        });
         const std::vector<std::string> names_before = names();
 
         const std::string error = as_user(writer, [&] {
@@ -393,6 +469,7 @@ TEST_F(FileIo, WritePathsKeepWhatTheFileIs) {
         EXPECT_EQ(attributes(target), attributes_before);
         EXPECT_EQ(names(), names_before);
     }
+    if (!not_run.empty()) GTEST_SKIP() << "not run here" << not_run;
 }
 
 // A regular file is replaced wherever it lies, under /dev as well: a failed write there keeps
@@ -426,78 +503,370 @@ TEST_F(FileIo, AFileUnderDevIsReplacedAsAnyOther) {
     fs::remove_all(pattern);
 }
 
-// However the program ends in the middle of a write, the folder holds the old file and nothing
-// else. A new file without a name needs no cleanup, so even a kill that no one can catch leaves
-// nothing; the named temporary file, used where a file cannot be named later (here /proc is
-// hidden), is removed by the catchable signals and by the exit for exhausted memory.
-TEST_F(FileIo, AnInterruptedWriteLeavesNothingBehind) {
-    constexpr int kOutOfMemory = 0;
-    const struct {
-        const char* what;
-        bool named;
-        int signal;  // kOutOfMemory: the writer runs out of memory itself
-    } cases[] = {
-        {"killed", false, SIGKILL},
-        {"interrupted", true, SIGINT},
-        {"terminated", true, SIGTERM},
-        {"hung up", true, SIGHUP},
-        {"out of memory", true, kOutOfMemory},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        // A sanitizer's allocator reports a request too large for any memory as its own fault.
-        if (c.signal == kOutOfMemory && testing::kSanitized) continue;
-        spit(path("target"), "old contents");
+// The child that runs `work` in the middle of a write: it says "r" on `ready` once `begin` has
+// written part of it, then waits for a word on `go` (or for its end) before going on with `end`.
+struct WriterChild {
+    pid_t pid = -1;
+    int go = -1;
+
+    template <class Begin, class End>
+    static WriterChild start(const Begin& begin, const End& end) {
         int ready[2];
         int go[2];
-        ASSERT_EQ(pipe(ready), 0);
-        ASSERT_EQ(pipe(go), 0);
+        if (pipe(ready) != 0 || pipe(go) != 0) return {};
         const pid_t pid = fork();
         if (pid == 0) {
             close(ready[0]);
             close(go[1]);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, STDERR_FILENO);
-            if (c.named && !hide_proc()) {
-                [[maybe_unused]] const ssize_t said = write(ready[1], "s", 1);
-                _exit(0);
-            }
-            Result<OutputFile> out = OutputFile::create(path("target"));
-            if (!out.ok() || !out->write(span_of("half of the new")).ok()) _exit(5);
+            const rlimit no_core{0, 0};  // several of the signals dump a core by default
+            setrlimit(RLIMIT_CORE, &no_core);
+            if (!begin()) _exit(5);
             [[maybe_unused]] const ssize_t said = write(ready[1], "r", 1);
             char byte;
             [[maybe_unused]] const ssize_t heard = read(go[0], &byte, 1);
-            if (c.signal == kOutOfMemory) fftw_kernel_malloc(SIZE_MAX / 2);
+            end();
             _exit(6);
         }
         close(ready[1]);
         close(go[0]);
         char said = 0;
-        ASSERT_EQ(read(ready[0], &said, 1), 1);
+        const bool begun = read(ready[0], &said, 1) == 1;
         close(ready[0]);
-        if (said == 's') {
-            close(go[1]);
+        if (!begun) {
             waitpid(pid, nullptr, 0);
-            continue;  // /proc cannot be hidden here
+            close(go[1]);
+            return {};
         }
-        // The named temporary file is there while the write goes on, the unnamed one is not.
-        EXPECT_EQ(entries(), c.named ? 2u : 1u);
-        if (c.signal == kOutOfMemory) {
-            ASSERT_EQ(write(go[1], "g", 1), 1);
+        return {pid, go[1]};
+    }
+
+    // How the child ended, after a signal (0: after the word on `go`).
+    int finish(int signal) const {
+        if (signal != 0) {
+            kill(pid, signal);
         } else {
-            kill(pid, c.signal);
+            [[maybe_unused]] const ssize_t said = write(go, "g", 1);
         }
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        close(go[1]);
-        if (c.signal == kOutOfMemory) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-        } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-        }
+        waitpid(pid, &status, 0);
+        close(go);
+        return status;
+    }
+};
+
+// Every way the program may end in the middle of a write but the kill no one can catch.
+const struct {
+    const char* what;
+    int signal;
+} kEndings[] = {
+    {"interrupted", SIGINT},      {"terminated", SIGTERM},
+    {"hung up", SIGHUP},          {"quit", SIGQUIT},
+    {"alarm", SIGALRM},           {"user signal 1", SIGUSR1},
+    {"user signal 2", SIGUSR2},   {"file size limit", SIGXFSZ},
+    {"processor limit", SIGXCPU}, {"virtual timer", SIGVTALRM},
+    {"profiling timer", SIGPROF},
+};
+
+bool ended_as(int status, int signal) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
+// However the program ends in the middle of a write, the folder holds the old file and nothing
+// else. A new file without a name needs no cleanup, so even a kill that no one can catch leaves
+// nothing; the named temporary file, used where a file cannot be named later, is removed by every
+// signal that ends the program, which then ends as that signal ends it.
+TEST_F(FileIo, AnInterruptedWriteLeavesNothingBehind) {
+    struct Case {
+        std::string what;
+        bool named;
+        int signal;
+    };
+    std::vector<Case> cases = {{"killed", false, SIGKILL}};
+    for (const auto& ending : kEndings) cases.push_back({ending.what, true, ending.signal});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spit(path("target"), "old contents");
+        const WriterChild child = WriterChild::start(
+            [&] {
+                allow_unnamed_files(!c.named);
+                static std::optional<OutputFile> out;  // ended past every destructor
+                Result<OutputFile> made = OutputFile::create(path("target"));
+                if (!made.ok()) return false;
+                out.emplace(std::move(*made));
+                return out->write(span_of("half of the new")).ok();
+            },
+            [] {});
+        ASSERT_GT(child.pid, 0) << "the writer did not start its write";
+        // The named temporary file is there while the write goes on, the unnamed one is not.
+        EXPECT_EQ(entries(), c.named ? 2u : 1u);
+        const int status = child.finish(c.signal);
+        EXPECT_TRUE(ended_as(status, c.signal)) << status;
         EXPECT_EQ(slurp(path("target")), "old contents");
         EXPECT_EQ(entries(), 1u);
     }
+}
+
+// A file written in place (here one with a second name) is only opened by create(): its first
+// write keeps its old contents and cuts it. Until the commit, a failure, an end without a
+// commit and every signal that ends the program give the old contents back.
+TEST_F(FileIo, AFileWrittenInPlaceGetsItsOldContentsBackUntilTheCommit) {
+    const std::string old(300000, 'o');
+    const auto make_target = [&] {
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        spit(path("target"), old);
+        fs::create_hard_link(path("target"), path("second"));
+    };
+    struct stat before {};
+    struct stat after {};
+
+    make_target();
+    ASSERT_EQ(stat(path("target").c_str(), &before), 0);
+    {
+        Result<OutputFile> out = OutputFile::create(path("target"));
+        ASSERT_TRUE(out.ok()) << out.error();
+        ASSERT_EQ(stat(path("target").c_str(), &after), 0);
+        EXPECT_EQ(after.st_size, before.st_size) << "opening changed the file";
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    }
+    EXPECT_TRUE(slurp(path("target")) == old);
+    {
+        Result<OutputFile> out = OutputFile::create(path("target"));
+        ASSERT_TRUE(out.ok()) << out.error();
+        ASSERT_TRUE(out->write(span_of("new")).ok());
+        EXPECT_EQ(slurp(path("target")), "new");  // in place, readers see it as it is written
+    }
+    EXPECT_TRUE(slurp(path("target")) == old) << "left without a commit";
+    {
+        Result<OutputFile> out = OutputFile::create(path("target"));
+        ASSERT_TRUE(out.ok()) << out.error();
+        ASSERT_TRUE(out->write(span_of("new")).ok());
+        ASSERT_TRUE(out->commit().ok());
+    }
+    EXPECT_EQ(slurp(path("target")), "new");
+    EXPECT_EQ(slurp(path("second")), "new");
+    ASSERT_EQ(stat(path("target").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(entries(), 2u);
+
+    // A write that fails half way: past the file size limit. Where the system has no unnamed
+    // files, the copy is a named one in the temporary folder, unlinked at once.
+    for (const NewFileWay& way : kNewFileWays) {
+        SCOPED_TRACE(way.what);
+        make_target();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            allow_unnamed_files(way.unnamed);
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{400000, 400000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const Status written =
+                write_whole_file(path("target"), span_of(std::string(1 << 20, 'n')));
+            _exit(!written.ok() && written.error() == path("target") + ": File too large" ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(slurp(path("target")) == old) << "after a failed write";
+        EXPECT_EQ(entries(), 2u);
+    }
+
+    for (const auto& ending : kEndings) {
+        SCOPED_TRACE(ending.what);
+        make_target();
+        const WriterChild child = WriterChild::start(
+            [&] {
+                static std::optional<OutputFile> out;
+                Result<OutputFile> made = OutputFile::create(path("target"));
+                if (!made.ok()) return false;
+                out.emplace(std::move(*made));
+                return out->write(span_of("half of the new")).ok();
+            },
+            [] {});
+        ASSERT_GT(child.pid, 0) << "the writer did not start its write";
+        EXPECT_EQ(slurp(path("target")), "half of the new");
+        const int ended = child.finish(ending.signal);
+        EXPECT_TRUE(ended_as(ended, ending.signal)) << ended;
+        EXPECT_TRUE(slurp(path("target")) == old);
+        EXPECT_EQ(entries(), 2u);
+    }
+}
+
+// The exit for exhausted memory ends past every destructor: it removes the named temporary file
+// and gives a file written in place its old contents back.
+TEST_F(FileIo, RunningOutOfMemoryInAWriteLeavesTheOldFile) {
+    // A sanitizer's allocator reports a request too large for any memory as its own fault.
+    if (testing::kSanitized) GTEST_SKIP() << "a sanitizer's allocator fails such a request itself";
+    const struct {
+        const char* what;
+        bool second_name;  // written in place
+    } cases[] = {{"named new file", false}, {"in place", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        spit(path("target"), "old contents");
+        if (c.second_name) fs::create_hard_link(path("target"), path("second"));
+        const WriterChild child = WriterChild::start(
+            [&] {
+                allow_unnamed_files(false);
+                static std::optional<OutputFile> out;
+                Result<OutputFile> made = OutputFile::create(path("target"));
+                if (!made.ok()) return false;
+                out.emplace(std::move(*made));
+                return out->write(span_of("half of the new")).ok();
+            },
+            [] { fftw_kernel_malloc(SIZE_MAX / 2); });
+        ASSERT_GT(child.pid, 0) << "the writer did not start its write";
+        EXPECT_EQ(entries(), 2u);
+        const int status = child.finish(0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(slurp(path("target")), "old contents");
+        EXPECT_EQ(entries(), c.second_name ? 2u : 1u);
+    }
+}
+
+// Where the system cannot say under which name it opened a file (no /proc), a file named by its
+// own path is still replaced, and one reached through a link is written in place.
+TEST_F(FileIo, WithoutProcAFileIsReplacedOrWrittenInPlace) {
+    spit(path("target"), "old contents");
+    fs::create_symlink("target", path("link"));
+    const auto inode = [](const std::string& file) {
+        struct stat info {};
+        return stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    const std::string result = as_user(0, [&]() -> std::string {
+        if (!mount_small_tmpfs("/proc", "size=1m")) return "skip";
+        std::string seen;
+        for (const std::string name : {"target", "link"}) {
+            const ino_t before = inode(path("target"));
+            const std::string error = write_whole_file(path(name), span_of("new " + name)).error();
+            seen += error + "|" + slurp(path("target")) + "|" +
+                    (inode(path("target")) == before ? "same" : "replaced") + ";";
+        }
+        return seen + std::to_string(entries());
+    });
+    if (result == "skip") GTEST_SKIP() << "/proc cannot be hidden here";
+    EXPECT_EQ(result, "|new target|replaced;|new link|same;2");
+}
+
+// A link to nothing is not written through: the name it points to may be another user's to give.
+TEST_F(FileIo, ADanglingSymbolicLinkIsRefused) {
+    fs::create_symlink("missing", path("link"));
+    fs::create_symlink("link", path("link to the link"));
+    for (const std::string name : {"link", "link to the link"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(write_whole_file(path(name), span_of("new")).error(),
+                  path(name) + ": not writing through a dangling symbolic link");
+        EXPECT_FALSE(fs::exists(path("missing")));
+    }
+    EXPECT_EQ(entries(), 2u);
+}
+
+// A new file that cannot be made for want of something the folder's permissions do not decide
+// (an inode, a descriptor) fails the write and leaves the old file whole.
+TEST_F(FileIo, ANewFileThatCannotBeMadeIsAnError) {
+    // No inode left: a file system of two, its root folder and the target.
+    const std::string inodes = as_user(0, [&]() -> std::string {
+        if (!mount_small_tmpfs(dir_.string(), "nr_inodes=2,size=1m")) return "skip";
+        spit(path("target"), "old contents");
+        const Status written = write_whole_file(path("target"), span_of("new"));
+        return written.error() + "|" + slurp(path("target")) + "|" + std::to_string(entries());
+    });
+    if (inodes != "skip") {
+        EXPECT_EQ(inodes, path("target") + ": No space left on device|old contents|1");
+    }
+
+    // No descriptor left, after each number of free ones the writer may find.
+    spit(path("target"), "old contents");
+    int failures = 0;
+    for (int free_slots = 0; free_slots <= 4; ++free_slots) {
+        SCOPED_TRACE(free_slots);
+        const std::string result = as_user(geteuid(), [&]() -> std::string {
+            int limit = 0;
+            for (int seen = 0; seen < free_slots || fcntl(limit, F_GETFD) != -1; ++limit) {
+                if (fcntl(limit, F_GETFD) == -1) ++seen;
+            }
+            const rlimit files{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            if (setrlimit(RLIMIT_NOFILE, &files) != 0) return "no limit";
+            return write_whole_file(path("target"), span_of("new")).error();
+        });
+        if (result.empty()) {
+            EXPECT_EQ(slurp(path("target")), "new");
+            spit(path("target"), "old contents");
+        } else {
+            ++failures;
+            EXPECT_EQ(result, path("target") + ": Too many open files");
+            EXPECT_EQ(slurp(path("target")), "old contents");
+        }
+        EXPECT_EQ(entries(), 1u);
+    }
+    EXPECT_GT(failures, 0);
+    if (inodes == "skip") GTEST_SKIP() << "no small file system can be mounted here";
+}
+
+// A name of a descriptor that the process holds is written through that descriptor: appended to
+// where it appends (as a shell's >> gives it), from its position otherwise (what lies past it is
+// the old contents, which the new ones replace), and never replaced by a new file.
+TEST_F(FileIo, ADescriptorsNameIsWrittenThroughTheDescriptor) {
+    const struct {
+        const char* what;
+        int flags;
+        bool at_end;
+        const char* after;  // the file once the write and a line after it are through
+    } cases[] = {
+        {"appending", O_WRONLY | O_APPEND, false, "a longer line before\nnew\nafter\n"},
+        {"at the end", O_WRONLY, true, "a longer line before\nnew\nafter\n"},
+        {"reading and writing at the start", O_RDWR, false, "new\nafter\n"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string spelling : {"/dev/fd/", "/proc/self/fd/", "/dev/stdout"}) {
+            SCOPED_TRACE(spelling + " " + c.what);
+            spit(path("log"), "a longer line before\n");
+            struct stat before {};
+            ASSERT_EQ(stat(path("log").c_str(), &before), 0);
+            const std::string error = as_user(geteuid(), [&]() -> std::string {
+                const int fd = open(path("log").c_str(), c.flags);
+                if (c.at_end) lseek(fd, 0, SEEK_END);
+                const int held = spelling == "/dev/stdout" ? dup2(fd, 1) : fd;
+                const std::string name =
+                    spelling == "/dev/stdout" ? spelling : spelling + std::to_string(held);
+                const std::string failed = write_whole_file(name, span_of("new\n")).error();
+                if (!failed.empty()) return failed;
+                return write(held, "after\n", 6) == 6 ? "" : "no write after";
+            });
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(slurp(path("log")), c.after);
+            struct stat after {};
+            ASSERT_EQ(stat(path("log").c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(entries(), 1u);
+        }
+        // A write that fails half way gives the file back as it was.
+        SCOPED_TRACE(std::string("failing, ") + c.what);
+        spit(path("log"), "a longer line before\n");
+        const std::string error = as_user(geteuid(), [&]() -> std::string {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const int fd = open(path("log").c_str(), c.flags);
+            if (c.at_end) lseek(fd, 0, SEEK_END);
+            const std::string name = "/dev/fd/" + std::to_string(fd);
+            return write_whole_file(name, span_of(std::string(8192, 'n'))).error();
+        });
+        EXPECT_EQ(error.substr(error.find(':')), ": File too large");
+        EXPECT_EQ(slurp(path("log")), "a longer line before\n");
+    }
+    // A descriptor that is not open names nothing to write.
+    EXPECT_EQ(as_user(geteuid(),
+                      [] {
+                          close(1);
+                          return write_whole_file("/dev/stdout", span_of("new")).error();
+                      }),
+              "/dev/stdout: Bad file descriptor");
 }
 
 }  // namespace
