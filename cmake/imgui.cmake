@@ -35,3 +35,9 @@ target_compile_options(chirpex_imgui PRIVATE -w)
 target_link_libraries(chirpex_imgui PUBLIC PkgConfig::STB PRIVATE SDL2::SDL2 ${CMAKE_DL_LIBS})
 # It goes into the window's module.
 set_target_properties(chirpex_imgui PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Nor to its sanitizers, as the library Debian ships is not: its OpenGL loader fills a union of
+# 54 function pointers through an array member declared with 53, which the bounds check reports
+# although every store stays inside the union.
+if(CHIRPEX_SANITIZE)
+  target_compile_options(chirpex_imgui PRIVATE -fno-sanitize=all)
+endif()
