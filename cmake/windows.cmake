@@ -3,6 +3,12 @@
 
 # One file that runs on any Windows: libstdc++, libgcc's unwinder and winpthread go inside.
 add_link_options(-static)
+# The same bytes from every build of one commit: no build folder in the program (the source's
+# own names instead, the build folder's last since it lies inside the source), and no link time
+# in its header (ld would take SOURCE_DATE_EPOCH, but only where it is set).
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>"
+  "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>")
+add_link_options(-Wl,--no-insert-timestamp)
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
 
 if(CHIRPEX_WINDOW)

@@ -3,7 +3,8 @@
 # The Windows program, cross-built here and run under wine in a fresh wine prefix: its test
 # programs through CTest, then the real program against the Linux build's (LINUX_BUILD, made by
 # the Linux stages), its window on a virtual display, then its downloads (the zip, the installer,
-# the source archives) and the installer in a wine prefix of its own.
+# the source archives), the installer in a wine prefix of its own, and a second build that must
+# give the same zip and installer.
 #   scripts/test-windows.sh [LINUX_BUILD]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -41,3 +42,5 @@ dist="$(awk -F= '/^CHIRPEX_DIST_DIR:/ {print $2}' "$build/CMakeCache.txt")"
 name="chirpex-$(awk -F= '/^CMAKE_PROJECT_VERSION:/ {print $2}' "$build/CMakeCache.txt")-windows-x86_64"
 "$root/scripts/windows-downloads.sh" "$build"
 "$root/scripts/windows-msi.sh" "$dist/$name.msi" "$dist/$name.zip" "$build/src/chirpex.ico"
+# The program built once more, elsewhere: the zip and the installer must come out the same.
+"$root/scripts/check-reproducible.sh" windows "$build"

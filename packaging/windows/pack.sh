@@ -47,10 +47,36 @@ zip_stage() {
   (cd "$(dirname "$dir")" && find "$(basename "$dir")" | sort | zip -X -q -@ "$out")
 }
 
+upgrade_code() { sed -n 's/.*UpgradeCode="\([^"]*\)".*/\1/p' "$here/chirpex.wxs"; }
+
 # A GUID made from a name under this package's upgrade code, as a name-based UUID.
 guid_for() {
   python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.UUID(sys.argv[1]), sys.argv[2])).upper())' \
-    "$(sed -n 's/.*UpgradeCode="\([^"]*\)".*/\1/p' "$here/chirpex.wxs")" "$1"
+    "$(upgrade_code)" "$1"
+}
+
+# The licence texts as components of their own, each with a GUID made from its name: a GUID
+# drawn by wixl (Guid="*") would differ with the folder the build runs in.
+licences_fragment() {
+  python3 - "$1" "$(upgrade_code)" <<'PY'
+import os, sys, uuid
+from xml.sax.saxutils import quoteattr
+names = sorted(os.listdir(sys.argv[1]))
+upgrade = uuid.UUID(sys.argv[2])
+print('<?xml version="1.0" encoding="utf-8"?>')
+print('<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi"><Fragment>')
+print('<DirectoryRef Id="INSTALLDIR"><Directory Id="LICENCES" Name="licences">')
+for i, name in enumerate(names):
+    guid = str(uuid.uuid5(upgrade, "licences/" + name)).upper()
+    print(f'<Component Id="licence{i}" Guid="{guid}" Win64="yes">'
+          f'<File Id="licence{i}" Source={quoteattr("$(var.Stage)/licences/" + name)} KeyPath="yes"/>'
+          '</Component>')
+print('</Directory></DirectoryRef>')
+print('<ComponentGroup Id="Licences">')
+for i in range(len(names)):
+    print(f'<ComponentRef Id="licence{i}"/>')
+print('</ComponentGroup></Fragment></Wix>')
+PY
 }
 
 msi() {
@@ -65,18 +91,22 @@ msi() {
   size=$(((bytes + 1023) / 1024))
   (
     cd "$work"
-    find stage/licences -type f | sort |
-      wixl-heat --var var.Stage --directory-ref INSTALLDIR --component-group Licences --win64 \
-        -p stage/ >licences.wxs
+    licences_fragment "$dir/licences" >licences.wxs
     # wixl writes the clock's time into the summary information; it takes no other.
     faketime "$(date -u -d "@$(epoch)" '+%Y-%m-%d %H:%M:%S')" \
       wixl -a x64 -D Version="$version" -D ProductCode="$(guid_for "product $version")" \
-        -D SizeKB="$size" -D Icon=chirpex.ico -D Stage=stage -D Win64=yes -o package.msi \
+        -D SizeKB="$size" -D Icon=chirpex.ico -D Stage=stage -o package.msi \
         "$here/chirpex.wxs" licences.wxs 2> >(grep -v -e 'Package/@Platform' -e unimplemented >&2)
   )
-  # wixl draws the package code at random: this one is made from the package's own bytes.
-  msibuild "$work/package.msi" -s "chirpex $version" chirpex "x64;1033" \
-    "{$(guid_for "package $(sha256sum "$work/package.msi" | cut -d' ' -f1)")}"
+  # wixl draws the package code at random: this one is made from everything the package is made
+  # of, so another package gets another code and the same package the same.
+  local inputs
+  inputs="$(
+    cd "$work"
+    { cat "$here/chirpex.wxs" licences.wxs chirpex.ico; echo "$version $size"
+      cd stage && find . -type f | sort | xargs -d '\n' sha256sum; } | sha256sum | cut -d' ' -f1
+  )"
+  msibuild "$work/package.msi" -s "chirpex $version" chirpex "x64;1033" "{$(guid_for "package $inputs")}"
   mv "$work/package.msi" "$out"
 }
 
