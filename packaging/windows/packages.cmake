@@ -48,6 +48,7 @@ add_custom_target(windows_stage
   COMMAND ${chirpex_pack} stage ${CHIRPEX_STAGE} $<TARGET_FILE:chirpex> ${CMAKE_BINARY_DIR}/README.txt
     ${chirpex_licences}
   DEPENDS chirpex
+  COMMENT "Staging ${CHIRPEX_STAGE}"
   VERBATIM)
 add_custom_target(windows_zip
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CHIRPEX_DIST_DIR}
