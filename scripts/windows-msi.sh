@@ -79,10 +79,11 @@ check_installed() {  # version, product code
   mapfile -t links < <(find "$drive" -name 'chirpex.lnk' -path '*Start Menu/Programs/*')
   [ "${#links[@]}" -eq 1 ] || fail "$1: ${#links[@]} Start-menu shortcuts instead of one"
   lnk="${links[0]}"
-  # A shell link keeps its target's path in the code page and in UTF-16.
-  grep -a -q -F 'C:\Program Files\chirpex\chirpex.exe' "$lnk" ||
-    iconv -f UTF-16LE -t UTF-8 "$lnk" 2>/dev/null | grep -a -q -F 'C:\Program Files\chirpex\chirpex.exe' ||
+  # A shell link keeps its target's path in the code page, its icon's in UTF-16.
+  grep -q -x -F 'C:\Program Files\chirpex\chirpex.exe' <<<"$(strings -a "$lnk")" ||
     fail "$1: the shortcut does not name C:\\Program Files\\chirpex\\chirpex.exe"
+  grep -q -F "C:\\windows\\Installer\\$2\\chirpex.ico" <<<"$(strings -a -e l "$lnk")" ||
+    fail "$1: the shortcut does not show the program's icon"
   key="$(uninstall_key "$2")"
   [ "$(value "$key" DisplayName)" = chirpex ] || fail "$1: no installed-programs entry named chirpex"
   [ "$(value "$key" DisplayVersion)" = "$1" ] || fail "$1: the entry shows version $(value "$key" DisplayVersion)"
@@ -124,7 +125,7 @@ check_installed "$higher" "$higher_code"
 status="$(msiexec /i "$msi")"
 [ "$status" -ne 0 ] || fail "version $version installed over $higher"
 check_installed "$higher" "$higher_code"
-msiinfo export "$msi" LaunchCondition | grep -q -F 'A newer version of chirpex is already installed.' ||
+grep -q -F 'A newer version of chirpex is already installed.' <<<"$(msiinfo export "$msi" LaunchCondition)" ||
   fail "the package has no text for a refused downgrade"
 
 status="$(msiexec /x "$work/higher.msi")"
