@@ -96,7 +96,7 @@ msi() {
     faketime "$(date -u -d "@$(epoch)" '+%Y-%m-%d %H:%M:%S')" \
       wixl -a x64 -D Version="$version" -D ProductCode="$(guid_for "product $version")" \
         -D SizeKB="$size" -D Icon=chirpex.ico -D Stage=stage -o package.msi \
-        "$here/chirpex.wxs" licences.wxs 2> >(grep -v -e 'Package/@Platform' -e unimplemented >&2)
+        "$here/chirpex.wxs" licences.wxs
   )
   # wixl draws the package code at random: this one is made from everything the package is made
   # of, so another package gets another code and the same package the same.
@@ -112,6 +112,8 @@ msi() {
 
 source_archive() {
   local out="$1" name="$2"
+  git -C "$root" rev-parse --verify -q HEAD >/dev/null ||
+    { echo "pack.sh: $root is no git checkout, and the source archive is a commit's tree" >&2; exit 1; }
   git -C "$root" archive --format=tar.gz --prefix="$name/" -o "$(realpath -m "$out")" HEAD
 }
 
