@@ -66,8 +66,8 @@ apt-get source --download-only -qq "$runtime"
 mkdir -p "$prefix/sources"
 for s in "${shipped[@]}"; do
   for dsc in "${s}"_*.dsc; do
-    cp "$dsc" $(awk '/^Files:/ {f = 1; next} f && /^ / {print $3; next} {f = 0}' "$dsc") \
-      "$prefix/sources/"
+    mapfile -t listed < <(awk '/^Files:/ {f = 1; next} f && /^ / {print $3; next} {f = 0}' "$dsc")
+    cp "$dsc" "${listed[@]}" "$prefix/sources/"
   done
 done
 for dsc in *.dsc; do

@@ -88,7 +88,7 @@ check_installed() {  # version, product code
   [ "$(value "$key" DisplayName)" = chirpex ] || fail "$1: no installed-programs entry named chirpex"
   [ "$(value "$key" DisplayVersion)" = "$1" ] || fail "$1: the entry shows version $(value "$key" DisplayVersion)"
   [ "$(value "$key" Publisher)" = chirpex ] || fail "$1: the entry names no publisher"
-  [ "$(value "$key" InstallLocation)" = 'C:\Program Files\chirpex\' ] ||
+  [ "$(value "$key" InstallLocation)" = "C:\\Program Files\\chirpex\\" ] ||
     fail "$1: the entry's install location is '$(value "$key" InstallLocation)'"
   # Under wine the size in KB appears as Size; Windows shows it as the program's size.
   local kb=$((($(find "$stage" -type f -printf '%s\n' | awk '{s += $1} END {print s}') + 1023) / 1024))
