@@ -3,6 +3,12 @@
 
 # One file that runs on any Windows: libstdc++, libgcc's unwinder and winpthread go inside.
 add_link_options(-static)
+# The same bytes from every build of one commit: no build folder in the program (the source's
+# own names instead, the build folder's last since it lies inside the source), and no link time
+# in its header (ld would take SOURCE_DATE_EPOCH, but only where it is set).
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>"
+  "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>")
+add_link_options(-Wl,--no-insert-timestamp)
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
 
 if(CHIRPEX_WINDOW)
@@ -36,26 +42,5 @@ if(CHIRPEX_WINDOW)
     INTERFACE_LINK_LIBRARIES "PkgConfig::FREETYPE;SDL2::SDL2;OpenGL::GL;imm32")
 endif()
 
-# dist/chirpex-<version>-windows-x86_64.zip: the program, its README and the licence texts of
-# the libraries inside it, taken from their sources by scripts/install-windows-deps.sh.
-set(CHIRPEX_ZIP_NAME chirpex-${PROJECT_VERSION}-windows-x86_64)
-set(CHIRPEX_ZIP_STAGE ${CMAKE_BINARY_DIR}/${CHIRPEX_ZIP_NAME})
-set(CHIRPEX_DIST_DIR ${CMAKE_SOURCE_DIR}/dist CACHE PATH "Where the Windows zip is written")
-configure_file(${CMAKE_SOURCE_DIR}/cmake/windows-readme.txt.in ${CMAKE_BINARY_DIR}/README.txt
-  NEWLINE_STYLE CRLF)
-file(GLOB CHIRPEX_LIBRARY_LICENCES ${CHIRPEX_WINDOWS_PREFIX}/licences/*.txt)
-file(GLOB CHIRPEX_OWN_LICENCE ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/COPYING)
-add_custom_target(windows_zip
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${CHIRPEX_ZIP_STAGE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CHIRPEX_ZIP_STAGE}/licences ${CHIRPEX_DIST_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:chirpex> ${CMAKE_BINARY_DIR}/README.txt
-    ${CHIRPEX_ZIP_STAGE}/
-  COMMAND ${CMAKE_COMMAND} -E copy ${CHIRPEX_LIBRARY_LICENCES} ${CHIRPEX_OWN_LICENCE}
-    ${CHIRPEX_ZIP_STAGE}/licences/
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${CHIRPEX_DIST_DIR}/${CHIRPEX_ZIP_NAME}.zip
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${CHIRPEX_DIST_DIR}/${CHIRPEX_ZIP_NAME}.zip --format=zip
-    ${CHIRPEX_ZIP_NAME}
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  DEPENDS chirpex
-  COMMENT "Packing ${CHIRPEX_DIST_DIR}/${CHIRPEX_ZIP_NAME}.zip"
-  VERBATIM)
+# The downloads made from the program: packaging/windows/.
+include(${PROJECT_SOURCE_DIR}/packaging/windows/packages.cmake)

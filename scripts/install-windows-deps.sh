@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the cross compiler and wine, and builds the libraries of the Windows program from
 # Debian's own source packages (with Debian's patches) as static libraries into one prefix
-# outside the tree. Quick when the prefix is current: a stamp names the script and the source
-# versions it was built from.
+# outside the tree. Keeps there the source packages and licence texts of what goes into
+# chirpex.exe, for its downloads. Quick when the prefix is current: a stamp names the script and
+# the source versions it was built from.
 #
 #   scripts/install-windows-deps.sh            # prefix: /opt/chirpex-windows-deps
 #   CHIRPEX_WINDOWS_PREFIX=/some/dir scripts/install-windows-deps.sh
@@ -13,6 +14,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 prefix="${CHIRPEX_WINDOWS_PREFIX:-/opt/chirpex-windows-deps}"
 jobs="${CHIRPEX_JOBS:-4}"
 sources=(fftw3 gmp libsdl2 imgui freetype googletest)
+# What chirpex.exe is made of, whose source comes with its download: the libraries above but the
+# test framework, and the mingw-w64 runtime (with winpthreads) that -static links in.
+shipped=(fftw3 gmp libsdl2 imgui freetype mingw-w64)
 host=x86_64-w64-mingw32
 
 sudo=""
@@ -32,6 +36,9 @@ for s in "${sources[@]}"; do
   [ -n "$v" ] || { echo "no source package $s" >&2; exit 1; }
   versions+="$s=$v "
 done
+# The runtime is linked as installed, so its source is that of the installed version.
+runtime="mingw-w64=$(dpkg-query -W -f='${source:Version}' mingw-w64-x86-64-dev)"
+versions+="$runtime "
 stamp="$(sha256sum "$here/scripts/install-windows-deps.sh" "$here/cmake/mingw-w64-x86_64.cmake" | awk '{print $1}' | tr '\n' ' ')$versions"
 if [ -f "$prefix/.chirpex-stamp" ] && [ "$(cat "$prefix/.chirpex-stamp")" = "$stamp" ]; then
   echo "windows libraries in $prefix are current"
@@ -46,18 +53,31 @@ cd "$work"
 for s in "${sources[@]}"; do
   apt-get source --download-only -qq "$s"
 done
+apt-get source --download-only -qq "$runtime"
+# Each kept source package as it was fetched: its .dsc and every file that it lists.
+mkdir -p "$prefix/sources"
+for s in "${shipped[@]}"; do
+  for dsc in "${s}"_*.dsc; do
+    mapfile -t listed < <(awk '/^Files:/ {f = 1; next} f && /^ / {print $3; next} {f = 0}' "$dsc")
+    cp "$dsc" "${listed[@]}" "$prefix/sources/"
+  done
+done
 for dsc in *.dsc; do
   dpkg-source -x "$dsc" >/dev/null
 done
-dir_of() { find "$work" -maxdepth 1 -type d -name "$1-*" | head -n1; }
+# The folders dpkg-source made, not the build folders beside them.
+dir_of() { find "$work" -maxdepth 1 -type d -name "$1-[0-9]*" | head -n1; }
 
 toolchain="$here/cmake/mingw-w64-x86_64.cmake"
+# Assertions name their files: by paths inside each source, not the folder it was built in.
+prefix_map="-ffile-prefix-map=$work/="
 export CHIRPEX_WINDOWS_PREFIX="$prefix"
 cmake_build() {  # source dir, build dir, options...
   local src="$1" bld="$2"
   shift 2
   cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_CROSSCOMPILING_EMULATOR= "$@" >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_CROSSCOMPILING_EMULATOR= "$@" \
+    -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" >/dev/null
   cmake --build "$bld" -j"$jobs" >/dev/null
   cmake --install "$bld" >/dev/null
 }
@@ -103,7 +123,8 @@ mkdir -p "$work/imgui-build" "$prefix/include/imgui"
     "$imgui/backends/imgui_impl_opengl3.cpp" "$imgui/misc/freetype/imgui_freetype.cpp"; do
     o="$(basename "$f" .cpp).o"
     $host-g++-posix -O2 -std=c++17 -DIMGUI_ENABLE_FREETYPE -DIMGUI_USE_WCHAR32 -I"$imgui" -I"$imgui/backends" \
-      -I"$prefix/include/SDL2" -I"$prefix/include/freetype2" -c "$f" -o "$o" &
+      -I"$prefix/include/SDL2" -I"$prefix/include/freetype2" "$prefix_map" \
+      -c "$f" -o "$o" &
     objs+=("$o")
     while (($(jobs -rp | wc -l) >= jobs)); do wait -n; done
   done
@@ -116,16 +137,34 @@ cp "$imgui"/*.h "$imgui/misc/cpp/imgui_stdlib.h" "$imgui/backends/imgui_impl_sdl
   "$imgui/misc/freetype/imgui_freetype.h" "$prefix/include/imgui/"
 printf '\n#ifndef IMGUI_USE_WCHAR32\n#define IMGUI_USE_WCHAR32\n#endif\n' >>"$prefix/include/imgui/imconfig.h"
 
-# The licence texts that ship with the program, from the same sources.
+# The licence texts that ship with the program, from the same sources: each upstream text and
+# Debian's copyright file, which names every part with its own licence (SDL2's hidapi, say).
 mkdir -p "$prefix/licences"
-cp "$(dir_of fftw3)/COPYING" "$prefix/licences/FFTW-COPYING.txt"
-cp "$(dir_of gmp)/COPYING.LESSERv3" "$prefix/licences/GMP-COPYING.LESSERv3.txt"
-cp "$(dir_of gmp)/COPYINGv3" "$prefix/licences/GMP-COPYINGv3.txt"
-cp "$(dir_of gmp)/COPYINGv2" "$prefix/licences/GMP-COPYINGv2.txt"
-cp "$(dir_of libsdl2)/LICENSE.txt" "$prefix/licences/SDL2-LICENSE.txt"
-cp "$imgui/LICENSE.txt" "$prefix/licences/ImGui-LICENSE.txt"
-cp "$(dir_of freetype)/docs/FTL.TXT" "$prefix/licences/FreeType-FTL.txt"
-cp "$(dir_of freetype)/LICENSE.TXT" "$prefix/licences/FreeType-LICENSE.txt"
+licence() {  # component, file in its source, name in the download
+  cp "$(dir_of "$1")/$2" "$prefix/licences/$3"
+}
+licence fftw3 COPYING FFTW-COPYING.txt
+licence fftw3 debian/copyright FFTW-debian-copyright.txt
+licence gmp COPYING.LESSERv3 GMP-COPYING.LESSERv3.txt
+licence gmp COPYINGv3 GMP-COPYINGv3.txt
+licence gmp COPYINGv2 GMP-COPYINGv2.txt
+licence gmp debian/copyright GMP-debian-copyright.txt
+licence libsdl2 LICENSE.txt SDL2-LICENSE.txt
+for f in LICENSE LICENSE-bsd LICENSE-gpl3 LICENSE-orig; do
+  licence libsdl2 "src/hidapi/$f.txt" "SDL2-hidapi-$f.txt"
+done
+licence libsdl2 src/video/yuv2rgb/LICENSE SDL2-yuv2rgb-LICENSE.txt
+licence libsdl2 debian/copyright SDL2-debian-copyright.txt
+licence imgui LICENSE.txt ImGui-LICENSE.txt
+licence imgui debian/copyright ImGui-debian-copyright.txt
+licence freetype docs/FTL.TXT FreeType-FTL.txt
+licence freetype LICENSE.TXT FreeType-LICENSE.txt
+licence freetype debian/copyright FreeType-debian-copyright.txt
+licence mingw-w64 COPYING.MinGW-w64-runtime/COPYING.MinGW-w64-runtime.txt MinGW-w64-runtime.txt
+licence mingw-w64 COPYING MinGW-w64-COPYING.txt
+licence mingw-w64 DISCLAIMER.PD MinGW-w64-DISCLAIMER.PD.txt
+licence mingw-w64 mingw-w64-libraries/winpthreads/COPYING winpthreads-COPYING.txt
+licence mingw-w64 debian/copyright MinGW-w64-debian-copyright.txt
 
 cd /
 rm -rf "$work"

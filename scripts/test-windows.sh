@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The Windows program, cross-built here and run under wine in a fresh wine prefix: its test
 # programs through CTest, then the real program against the Linux build's (LINUX_BUILD, made by
-# the Linux stages), its window on a virtual display, then the zip.
+# the Linux stages), its window on a virtual display, then its downloads (the zip, the installer,
+# the source archives), the installer in a wine prefix of its own, and a second build that must
+# give the same zip and installer.
 #   scripts/test-windows.sh [LINUX_BUILD]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,9 +13,10 @@ build="$root/build-windows"
 jobs="${CHIRPEX_JOBS:-$(nproc)}"
 
 "$root/scripts/install-windows-deps.sh"
-# The window's build (its fonts, its icon) and the virtual display that its test drives.
+# The window's build (its fonts, its icon), the virtual display that its test drives and the
+# tools that pack and read the downloads.
 "$root/scripts/install-deps.sh" fonts-dejavu-core librsvg2-bin python3 xvfb xauth x11-utils \
-  xdotool imagemagick
+  xdotool imagemagick zip unzip wixl msitools faketime
 
 export CHIRPEX_WINEPREFIX="$(mktemp -d)/wine"
 cleanup() {
@@ -34,4 +37,10 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs" --no-tests=error
 "$root/scripts/windows-compare.sh" "$linux_build/chirpex" "$build/chirpex.exe"
 "$root/scripts/windows-window.sh" "$build/chirpex.exe" "$build/window-shots" \
   "$build/tests/dialog_probe.exe"
-cmake --build "$build" --target windows_zip
+cmake --build "$build" --target windows_dist
+dist="$(awk -F= '/^CHIRPEX_DIST_DIR:/ {print $2}' "$build/CMakeCache.txt")"
+name="chirpex-$(awk -F= '/^CMAKE_PROJECT_VERSION:/ {print $2}' "$build/CMakeCache.txt")-windows-x86_64"
+"$root/scripts/windows-downloads.sh" "$build"
+"$root/scripts/windows-msi.sh" "$dist/$name.msi" "$dist/$name.zip" "$build/src/chirpex.ico"
+# The program built once more, elsewhere: the zip and the installer must come out the same.
+"$root/scripts/check-reproducible.sh" windows "$build"

@@ -7,8 +7,9 @@ set -euo pipefail
 : "${CHIRPEX_WINEPREFIX:=${TMPDIR:-/tmp}/chirpex-wine-$(id -u)}"
 export WINEPREFIX="$CHIRPEX_WINEPREFIX"
 export WINEDEBUG=-all
-# The first start would otherwise ask to install Mono and Gecko.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# The first start would otherwise ask to install Mono and Gecko; an installer's shortcut would
+# become a menu entry of this machine's desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   # Two first runs at once would both make the prefix.
