@@ -42,5 +42,31 @@ if(CHIRPEX_WINDOW)
     INTERFACE_LINK_LIBRARIES "PkgConfig::FREETYPE;SDL2::SDL2;OpenGL::GL;imm32")
 endif()
 
+# The program's icon, drawn from the one drawing at the sizes Explorer, the taskbar and the
+# window's title bar ask for, each kept as PNG inside the icon file: chirpex.ico in the binary
+# folder of the caller, which names it in its resource script. Its path goes into `out`.
+find_program(CHIRPEX_RSVG_CONVERT rsvg-convert REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+function(chirpex_windows_icon out)
+  set(drawing ${PROJECT_SOURCE_DIR}/packaging/desktop/chirpex.svg)
+  set(packer ${PROJECT_SOURCE_DIR}/packaging/windows/png-to-ico.py)
+  set(icon ${CMAKE_CURRENT_BINARY_DIR}/chirpex.ico)
+  set(images "")
+  set(commands "")
+  foreach(size 16 20 24 32 40 48 64 256)
+    set(image ${CMAKE_CURRENT_BINARY_DIR}/icon/chirpex-${size}.png)
+    list(APPEND images ${image})
+    list(APPEND commands COMMAND ${CHIRPEX_RSVG_CONVERT} -w ${size} -h ${size} -o ${image}
+      ${drawing})
+  endforeach()
+  add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/icon
+    ${commands}
+    COMMAND ${Python3_EXECUTABLE} ${packer} ${icon} ${images}
+    DEPENDS ${drawing} ${packer}
+    VERBATIM)
+  set(${out} ${icon} PARENT_SCOPE)
+endfunction()
+
 # The downloads made from the program: packaging/windows/.
 include(${PROJECT_SOURCE_DIR}/packaging/windows/packages.cmake)

@@ -7,8 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
 
-# Every test again under ThreadSanitizer but those labelled `no_tsan` (tests/CMakeLists.txt names
-# them). Test discovery runs the test binaries during the build, so the options apply there too.
+# Every test again under ThreadSanitizer but those labelled `no_tsan` (the CMakeLists.txt of each
+# folder of tests/ names them). Test discovery runs the test binaries during the build, so the options apply there too.
 tsan="$root/build-tsan"
 export TSAN_OPTIONS="halt_on_error=1"
 cmake -S "$root" -B "$tsan" -G Ninja -DCHIRPEX_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -3,17 +3,18 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cwctype>
 #include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <utility>
 
 #include "file_io.h"
 #include "file_io_os.h"
+#include "pending_names.h"
 #include "wide_text.h"
 
 namespace chirpex {
@@ -249,18 +250,11 @@ Status InputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> into) co
 
 namespace {
 
-// Temporary files not yet moved over their targets. A console event and the out-of-memory
-// exits end the process past every destructor, so what they must remove has to be reachable
-// from anywhere: this table is the one process-wide state of the unit. A path is copied in
-// when its slot is claimed, into memory that only its slot owns, so that a removal needs no
-// memory of its own and a path of any length is kept.
-constexpr int kPendingSlots = 16;
-enum PendingState : int { kFree, kFilling, kPending, kRemoving };
-struct PendingName {
-    std::atomic<int> state{kFree};
-    wchar_t* path = nullptr;
-};
-PendingName pending_names[kPendingSlots];
+// Temporary files not yet moved over their targets, for a console event and the out-of-memory
+// exits: the one process-wide state of the unit. A path is copied in when its slot is claimed,
+// into memory that only its slot owns, so that a removal needs no memory of its own and a path
+// of any length is kept.
+constinit PendingNames<wchar_t*, 16> pending_names;
 
 // Called by the system on a thread of its own. Ctrl-C, Ctrl-Break, a closed console and a
 // shutdown end the process once the handlers have run, so its unfinished outputs are removed
@@ -284,38 +278,22 @@ int add_pending(const std::wstring& path) {
     if (copy == nullptr) return -1;
     std::copy(path.begin(), path.end(), copy);
     copy[path.size()] = L'\0';
-    for (int slot = 0; slot < kPendingSlots; ++slot) {
-        int expected = kFree;
-        if (!pending_names[slot].state.compare_exchange_strong(expected, kFilling)) continue;
-        pending_names[slot].path = copy;
-        pending_names[slot].state.store(kPending);
-        return slot;
-    }
-    delete[] copy;
-    return -1;
+    const int slot = pending_names.add(copy);
+    if (slot < 0) delete[] copy;
+    return slot;
 }
 
 void drop_pending(int slot) {
-    if (slot < 0) return;
-    wchar_t* const path = pending_names[slot].path;
-    int expected = kPending;
     // A slot being removed belongs to a process that is ending; it stays taken, its path too.
-    if (pending_names[slot].state.compare_exchange_strong(expected, kFilling)) {
-        pending_names[slot].path = nullptr;
-        delete[] path;
-        pending_names[slot].state.store(kFree);
-    }
+    if (const std::optional<wchar_t*> path = pending_names.drop(slot)) delete[] path.value();
 }
 
 }  // namespace
 
 void remove_unfinished_outputs() noexcept {
-    for (PendingName& pending : pending_names) {
-        int expected = kPending;
-        // The file is open for writing, which allows its deletion: the name goes now or when
-        // the process's handles close, whichever the file system does.
-        if (pending.state.compare_exchange_strong(expected, kRemoving)) DeleteFileW(pending.path);
-    }
+    // The file is open for writing, which allows its deletion: the name goes now or when the
+    // process's handles close, whichever the file system does.
+    pending_names.remove_all([](const wchar_t* path) { DeleteFileW(path); });
 }
 
 // The paths are kept as UTF-8 and made UTF-16 for every call: the system's narrow calls would
