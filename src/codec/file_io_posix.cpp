@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "file_io.h"
 #include "file_io_kernel.h"
 #include "file_io_os.h"
+#include "pending_names.h"
 
 namespace chirpex {
 
@@ -136,28 +136,23 @@ constexpr std::uint64_t kSyncStepBytes = 8 * 1024 * 1024;
 // How much of the old contents of a file written in place is copied at a time.
 constexpr std::size_t kCopyBytes = 1024 * 1024;
 
-enum SlotState : int { kFree, kFilling, kPending, kRemoving };
-
 // A named temporary file that is not yet renamed over its target. The signal handlers and the
 // out-of-memory exits end the process past every destructor, so what they must undo has to be
 // reachable from anywhere, in memory that is never freed: these two tables are the one
-// process-wide state of the unit. A slot is claimed and released with atomic exchanges, which
-// are safe in a signal handler.
+// process-wide state of the unit.
 struct PendingName {
-    std::atomic<int> state{kFree};
     int folder = -1;
     char name[kTemporaryNameBytes] = {};
 };
-PendingName pending_names[kPendingSlots];
+constinit PendingNames<PendingName, kPendingSlots> pending_names;
 
 // A file written in place whose old contents wait in a copy until the new ones are complete.
 struct PendingRestore {
-    std::atomic<int> state{kFree};
     int target = -1;
     int copy = -1;
     off_t size = 0;
 };
-PendingRestore pending_restores[kPendingSlots];
+constinit PendingNames<PendingRestore, kPendingSlots> pending_restores;
 
 // The signals that end a program by default without a fault of its own: those a user or a
 // supervisor sends to stop it, and the limits and timers that run out.
@@ -193,37 +188,16 @@ void remove_on_ending_signals() {
     }();
 }
 
-// The slot that `fill` filled, or -1 when every slot is taken.
-template <class Slot, class Fill>
-int claim_slot(Slot (&slots)[kPendingSlots], const Fill& fill) {
-    remove_on_ending_signals();
-    for (int slot = 0; slot < kPendingSlots; ++slot) {
-        int expected = kFree;
-        if (!slots[slot].state.compare_exchange_strong(expected, kFilling)) continue;
-        fill(slots[slot]);
-        slots[slot].state.store(kPending);
-        return slot;
-    }
-    return -1;
-}
-
-// False when the slot is being undone by a process that is ending; it then stays taken.
-template <class Slot>
-bool release_slot(Slot (&slots)[kPendingSlots], int slot) {
-    if (slot < 0) return true;
-    int expected = kPending;
-    return slots[slot].state.compare_exchange_strong(expected, kFree);
-}
-
 int add_pending(int folder, const char* name) {
-    return claim_slot(pending_names, [&](PendingName& pending) {
-        pending.folder = folder;
-        std::memcpy(pending.name, name, kTemporaryNameBytes);
-    });
+    remove_on_ending_signals();
+    PendingName pending{folder, {}};
+    std::memcpy(pending.name, name, kTemporaryNameBytes);
+    return pending_names.add(pending);
 }
 
+// A slot that a process that is ending has taken stays taken.
 void drop_pending(int slot) {
-    release_slot(pending_names, slot);
+    pending_names.drop(slot);
 }
 
 // Copies the first `size` bytes of `from` over `to` and cuts `to` there. Only calls that are
@@ -356,17 +330,12 @@ int keep_old_contents(int target, off_t size) {
 
 void remove_unfinished_outputs() noexcept {
     const int saved = errno;
-    for (PendingName& pending : pending_names) {
-        int expected = kPending;
-        if (pending.state.compare_exchange_strong(expected, kRemoving))
-            ::unlinkat(pending.folder, pending.name, 0);
-    }
+    pending_names.remove_all(
+        [](const PendingName& pending) { ::unlinkat(pending.folder, pending.name, 0); });
     char buffer[16 * 1024];
-    for (PendingRestore& pending : pending_restores) {
-        int expected = kPending;
-        if (pending.state.compare_exchange_strong(expected, kRemoving))
-            give_back(pending.target, pending.copy, pending.size, buffer);
-    }
+    pending_restores.remove_all([&](const PendingRestore& pending) {
+        give_back(pending.target, pending.copy, pending.size, buffer);
+    });
     errno = saved;
 }
 
@@ -454,11 +423,8 @@ struct OutputFile::State {
             kept = true;
         }
         if (kept) {
-            restore = claim_slot(pending_restores, [&](PendingRestore& pending) {
-                pending.target = fd;
-                pending.copy = copy;
-                pending.size = old_size;
-            });
+            remove_on_ending_signals();
+            restore = pending_restores.add(PendingRestore{fd, copy, old_size});
         }
         touched = true;
         if (start >= old_size) return true;
@@ -473,20 +439,15 @@ struct OutputFile::State {
         if (!touched || !kept) return;
         touched = kept = false;
         const int saved = errno;
-        if (restore >= 0) {
-            int expected = kPending;
-            if (!pending_restores[restore].state.compare_exchange_strong(expected, kRemoving))
-                return;
-        }
+        // A slot that an ending process has taken is its to give back.
+        if (restore >= 0 && !pending_restores.drop(std::exchange(restore, -1))) return;
         char buffer[64 * 1024];
         give_back(fd, copy, old_size, buffer);
-        if (restore >= 0) pending_restores[restore].state.store(kFree);
-        restore = -1;
         errno = saved;
     }
 
     void drop_copy() noexcept {
-        if (!release_slot(pending_restores, std::exchange(restore, -1))) return;
+        if (restore >= 0 && !pending_restores.drop(std::exchange(restore, -1))) return;
         if (copy >= 0) ::close(copy);
         copy = -1;
     }
