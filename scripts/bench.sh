@@ -34,7 +34,7 @@ PY
 
 # The window's start. The probe ends the process at its first presented frame, so the process's
 # run time is the time to that frame.
-. "$root/scripts/virtual-display.sh"
+. "$root/scripts/lib/virtual-display.sh"
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null && start_virtual_display; then
   export LIBGL_ALWAYS_SOFTWARE=1
 fi

@@ -15,7 +15,7 @@ lintian --info --pedantic --fail-on error,warning,info,pedantic --suppress-tags 
   "$deb"
 
 tmp=$(mktemp -d)
-. "$root/scripts/virtual-display.sh"
+. "$root/scripts/lib/virtual-display.sh"
 trap 'stop_virtual_display; rm -rf "$tmp"' EXIT
 dpkg-deb -x "$deb" "$tmp/root"
 usr=$tmp/root/usr
@@ -42,7 +42,7 @@ cmp "$tmp/bytes" "$tmp/bytes-again" || fail "file round trip"
 # The window from the unpacked tree: it must open, with the module of this tree loaded, and end
 # with status 0 on SIGTERM.
 cat >"$tmp/window.sh" <<'EOF'
-. "$root/scripts/virtual-display.sh"
+. "$root/scripts/lib/virtual-display.sh"
 "$bin" >"$tmp/window.log" 2>&1 &
 pid=$!
 wid=$(wait_for_window '^Chirpex$' 200)

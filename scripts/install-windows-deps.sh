@@ -11,7 +11,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 prefix="${CHIRPEX_WINDOWS_PREFIX:-/opt/chirpex-windows-deps}"
-jobs="${CHIRPEX_JOBS:-4}"
+. "$here/scripts/lib/jobs.sh"
 sources=(fftw3 gmp libsdl2 imgui freetype googletest)
 host=x86_64-w64-mingw32
 

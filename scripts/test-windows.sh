@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 linux_build="${1:-$root/build}"
 build="$root/build-windows"
-jobs="${CHIRPEX_JOBS:-$(nproc)}"
+. "$root/scripts/lib/jobs.sh"
 
 "$root/scripts/install-windows-deps.sh"
 # The window's build (its fonts, its icon) and the virtual display that its test drives.
@@ -34,4 +34,4 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs" --no-tests=error
 "$root/scripts/windows-compare.sh" "$linux_build/chirpex" "$build/chirpex.exe"
 "$root/scripts/windows-window.sh" "$build/chirpex.exe" "$build/window-shots" \
   "$build/tests/dialog_probe.exe"
-cmake --build "$build" --target windows_zip
+cmake --build "$build" -j"$jobs" --target windows_zip

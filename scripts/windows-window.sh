@@ -25,7 +25,7 @@ run="$here/wine-run.sh"
 # keeps the display it found then, and the test programs before this ran without one.
 export CHIRPEX_WINEPREFIX="$work/wine"
 
-. "$here/virtual-display.sh"
+. "$here/lib/virtual-display.sh"
 window_pid=""
 finish() {
   [ -z "$window_pid" ] || kill "$window_pid" 2>/dev/null || true

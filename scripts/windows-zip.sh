@@ -5,8 +5,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-windows}"
+. "$root/scripts/lib/jobs.sh"
 "$root/scripts/install-windows-deps.sh"
 # What the window's build takes from this machine: the fonts built into it and its icon's tools.
 "$root/scripts/install-deps.sh" fonts-dejavu-core librsvg2-bin python3
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" -j"${CHIRPEX_JOBS:-$(nproc)}" --target windows_zip
+cmake --build "$build" -j"$jobs" --target windows_zip

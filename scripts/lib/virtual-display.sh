@@ -2,7 +2,7 @@
 # A virtual display of a script's own, and a wait for a window on it; sourced (POSIX sh) by the
 # scripts and by the window's tests:
 #
-#   . scripts/virtual-display.sh
+#   . scripts/lib/virtual-display.sh
 #   start_virtual_display || exit 1   # exports DISPLAY; stop_virtual_display ends it
 #   wid=$(wait_for_window '^Chirpex$' 600) || exit 1
 #
