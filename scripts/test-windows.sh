@@ -31,7 +31,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-
   -DCHIRPEX_WINDOW=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --no-tests=error
-"$root/scripts/windows-compare.sh" "$linux_build/chirpex" "$build/chirpex.exe"
+"$root/scripts/compare-commands.sh" --runner wine "$linux_build/chirpex" "$build/chirpex.exe"
 "$root/scripts/windows-window.sh" "$build/chirpex.exe" "$build/window-shots" \
   "$build/tests/dialog_probe.exe"
 cmake --build "$build" -j"$jobs" --target windows_zip
