@@ -19,8 +19,7 @@ ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 
 # The command line alone (CHIRPEX_WINDOW=OFF) still builds without the window's libraries, and
 # the program's own tests pass there, where the window module is missing.
-"$root/scripts/build.sh" "$root/build-cli" -DCHIRPEX_WINDOW=OFF
-ctest --test-dir "$root/build-cli" --output-on-failure -j"$jobs" -R '^(Program|IncludeRules)\.'
+"$root/scripts/check-cli.sh"
 
 # The Debian package, unpacked and run from where it installs its files.
 "$root/scripts/check-package.sh"
