@@ -159,11 +159,7 @@ finish
 constexpr const char* kNoOpenGl3 = R"sh(
 env MESA_GL_VERSION_OVERRIDE=2.1 LIBGL_ALWAYS_SOFTWARE=1 "$bin" >"$out/stdout" 2>"$out/stderr" &
 pid=$!
-box=""; i=0
-while [ -z "$box" ] && [ $i -lt 200 ]; do
-  box=$(xdotool search --onlyvisible --name '^Chirpex$' 2>/dev/null | head -n 1)
-  i=$((i + 1)); sleep 0.05
-done
+box=$(wait_for_window '^Chirpex$' 100)
 if [ -n "$box" ]; then
   sleep 0.5
   import -window "$box" "$out/box.png"
