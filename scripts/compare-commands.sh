@@ -23,7 +23,7 @@ fi
 first="$(realpath "$1")"
 second="$(realpath "$2")"
 second_start=("$second")
-[ "$runner" = wine ] && second_start=("$here/wine-run.sh" "$second")
+[ "$runner" = wine ] && second_start=("$here/run-wine.sh" "$second")
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 python3 - "$here/compare-cases.txt" "$work" "$runner" "$first" -- "${second_start[@]}" <<'PY'

@@ -22,7 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # Made once, before the build's test discovery starts the first Windows programs.
-"$root/scripts/wine-run.sh" cmd /c exit 0
+"$root/scripts/run-wine.sh" cmd /c exit 0
 # One server for the whole run instead of one per program start (it may still be up from the
 # first start, which is as good).
 WINEPREFIX="$CHIRPEX_WINEPREFIX" /usr/lib/wine/wineserver -p 2>/dev/null || true
@@ -32,6 +32,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --no-tests=error
 "$root/scripts/compare-commands.sh" --runner wine "$linux_build/chirpex" "$build/chirpex.exe"
-"$root/scripts/windows-window.sh" "$build/chirpex.exe" "$build/window-shots" \
+"$root/scripts/check-windows-window.sh" "$build/chirpex.exe" "$build/window-shots" \
   "$build/tests/dialog_probe.exe"
 cmake --build "$build" -j"$jobs" --target windows_zip

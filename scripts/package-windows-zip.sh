@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Windows program on this Debian machine and packs
-# dist/chirpex-<version>-windows-x86_64.zip: scripts/windows-zip.sh [BUILD_DIR]
+# dist/chirpex-<version>-windows-x86_64.zip: scripts/package-windows-zip.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-windows}"

@@ -7,7 +7,7 @@
 # program that shows one dialog alone), the open dialog too: a file named outside ASCII comes back
 # as UTF-8, a missing one is refused in the dialog, Escape is a cancel. Screenshots go to SHOT_DIR.
 #
-#   scripts/windows-window.sh WINDOWS_PROGRAM [SHOT_DIR [DIALOG_PROBE]]
+#   scripts/check-windows-window.sh WINDOWS_PROGRAM [SHOT_DIR [DIALOG_PROBE]]
 #
 # What wine cannot show, and so is not checked here: the save dialog's suggested name (wine's
 # dialog shows it, then clears it once its folder view has loaded), its refusal of a read-only file (wine's dialog returns one,
@@ -20,7 +20,7 @@ shots="${2:-$(dirname "$program")/window-shots}"
 probe="${3:+$(realpath "$3")}"
 mkdir -p "$shots"
 work="$(mktemp -d)"
-run="$here/wine-run.sh"
+run="$here/run-wine.sh"
 # A wine prefix of its own: wine's desktop process, started by the first program of a session,
 # keeps the display it found then, and the test programs before this ran without one.
 export CHIRPEX_WINEPREFIX="$work/wine"
