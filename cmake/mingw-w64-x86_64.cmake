@@ -39,4 +39,4 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
 # gtest_discover_tests lists the tests by running them, and CTest runs them, under wine.
 get_filename_component(_chirpex_source_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${_chirpex_source_root}/scripts/wine-run.sh")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${_chirpex_source_root}/scripts/run-wine.sh")

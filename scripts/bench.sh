@@ -34,16 +34,9 @@ PY
 
 # The window's start. The probe ends the process at its first presented frame, so the process's
 # run time is the time to that frame.
-xvfb_pid=
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-  # Xvfb picks a free display and names it through the pipe.
-  display_pipe=$(mktemp -u)
-  mkfifo "$display_pipe"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_pipe" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  read -r display_number <"$display_pipe"
-  rm -f "$display_pipe"
-  export DISPLAY=":$display_number" LIBGL_ALWAYS_SOFTWARE=1
+. "$root/scripts/lib/virtual-display.sh"
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null && start_virtual_display; then
+  export LIBGL_ALWAYS_SOFTWARE=1
 fi
 if [ -n "${DISPLAY:-}" ]; then
   python3 - "$build/chirpex" "$build/bench/bare_first_frame" "$build/bench/first_frame_probe.so" \
@@ -111,7 +104,7 @@ else
   echo "window start: skipped (no display and no Xvfb)"
   echo "window, first frame minus a bare window's first cleared frame: not measured (no display and no Xvfb)" >>"$figures"
 fi
-[ -n "$xvfb_pid" ] && kill "$xvfb_pid"
+stop_virtual_display
 
 CHIRPEX_BENCH_BUILD="$build" CHIRPEX_BENCH_FIGURES="$figures" "$root/scripts/bench-commands.sh"
 

@@ -4,6 +4,7 @@
 # Sanitizer in build-asan, then runs every test there. Any report fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/jobs.sh"
 build="$root/build-asan"
 
 # Test discovery runs the test binaries during the build, so the options apply there too.
@@ -12,5 +13,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 CC=gcc CXX=g++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCHIRPEX_SANITIZE=address,undefined -DCHIRPEX_TESTS=ON -DCHIRPEX_FUZZ=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs"

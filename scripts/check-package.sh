@@ -15,7 +15,8 @@ lintian --info --pedantic --fail-on error,warning,info,pedantic --suppress-tags 
   "$deb"
 
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$root/scripts/lib/virtual-display.sh"
+trap 'stop_virtual_display; rm -rf "$tmp"' EXIT
 dpkg-deb -x "$deb" "$tmp/root"
 usr=$tmp/root/usr
 bin=$usr/bin/chirpex
@@ -41,22 +42,21 @@ cmp "$tmp/bytes" "$tmp/bytes-again" || fail "file round trip"
 # The window from the unpacked tree: it must open, with the module of this tree loaded, and end
 # with status 0 on SIGTERM.
 cat >"$tmp/window.sh" <<'EOF'
+. "$root/scripts/lib/virtual-display.sh"
 "$bin" >"$tmp/window.log" 2>&1 &
 pid=$!
-wid=""; i=0
-while [ -z "$wid" ] && [ $i -lt 400 ]; do
-  wid=$(xdotool search --onlyvisible --name '^Chirpex$' 2>/dev/null | head -n 1)
-  i=$((i + 1)); sleep 0.05
-done
+wid=$(wait_for_window '^Chirpex$' 200)
 grep -F "$usr/$window_module" "/proc/$pid/maps" >/dev/null && echo loaded
 kill -TERM "$pid"
 wait "$pid"
 echo "window ${wid:-none} status $?"
 EOF
-# GTK stalls or complains without these; the display number is our own, not the first free one.
-env bin="$bin" usr="$usr" tmp="$tmp" window_module="$window_module" HOME="$tmp" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
-  timeout 60 xvfb-run -a -n $((100 + $$ % 30000)) -s '-screen 0 1600x1000x24' \
-  sh "$tmp/window.sh" >"$tmp/window.out" 2>&1 || true
+# GTK stalls or complains without these.
+start_virtual_display || fail "no virtual display"
+env root="$root" bin="$bin" usr="$usr" tmp="$tmp" window_module="$window_module" HOME="$tmp" \
+  NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory timeout 60 sh "$tmp/window.sh" >"$tmp/window.out" 2>&1 ||
+  true
+stop_virtual_display
 { grep -qx loaded "$tmp/window.out" && grep -Eqx 'window [0-9]+ status 0' "$tmp/window.out"; } ||
   fail "window: $(cat "$tmp/window.out" "$tmp/window.log" 2>/dev/null)"
 

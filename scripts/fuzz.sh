@@ -7,13 +7,14 @@
 set -euo pipefail
 seconds=${1:-30}
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/jobs.sh"
 build="$root/build-fuzz"
 "$root/scripts/install-deps.sh" build fuzz
 targets=(read_wav_fuzz read_wav_file_fuzz parse_header_fuzz bit_string_fuzz integer_fuzz options_fuzz font_check_fuzz)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCHIRPEX_SANITIZE=address,undefined -DCHIRPEX_FUZZ=ON -DCHIRPEX_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -12,7 +12,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 prefix="${CHIRPEX_WINDOWS_PREFIX:-/opt/chirpex-windows-deps}"
-jobs="${CHIRPEX_JOBS:-4}"
+. "$here/scripts/lib/jobs.sh"
 sources=(fftw3 gmp libsdl2 imgui freetype googletest)
 # What chirpex.exe is made of, whose source comes with its download: the libraries above but the
 # test framework, and the mingw-w64 runtime (with winpthreads) that -static links in.

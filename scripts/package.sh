@@ -9,6 +9,7 @@
 # that built it is kept (scripts/check-reproducible.sh checks both).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/jobs.sh"
 build=$(realpath -m "${1:-$root/build-deb}")
 exec 3>&1 1>&2
 umask 022
@@ -30,7 +31,7 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCHIRPEX_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$cxxflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build "$build"
+cmake --build "$build" -j"$jobs"
 
 version=$(cat "$build/chirpex-version")
 arch=$(dpkg --print-architecture)

@@ -10,7 +10,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 linux_build="${1:-$root/build}"
 build="$root/build-windows"
-jobs="${CHIRPEX_JOBS:-$(nproc)}"
+. "$root/scripts/lib/jobs.sh"
 
 "$root/scripts/install-windows-deps.sh"
 # The window's build (its fonts, its icon), the virtual display that its test drives and the
@@ -25,7 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # Made once, before the build's test discovery starts the first Windows programs.
-"$root/scripts/wine-run.sh" cmd /c exit 0
+"$root/scripts/run-wine.sh" cmd /c exit 0
 # One server for the whole run instead of one per program start (it may still be up from the
 # first start, which is as good).
 WINEPREFIX="$CHIRPEX_WINEPREFIX" /usr/lib/wine/wineserver -p 2>/dev/null || true
@@ -34,8 +34,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-
   -DCHIRPEX_WINDOW=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --no-tests=error
-"$root/scripts/windows-compare.sh" "$linux_build/chirpex" "$build/chirpex.exe"
-"$root/scripts/windows-window.sh" "$build/chirpex.exe" "$build/window-shots" \
+"$root/scripts/compare-commands.sh" --runner wine "$linux_build/chirpex" "$build/chirpex.exe"
+"$root/scripts/check-windows-window.sh" "$build/chirpex.exe" "$build/window-shots" \
   "$build/tests/dialog_probe.exe"
 cmake --build "$build" --target windows_dist
 dist="$(awk -F= '/^CHIRPEX_DIST_DIR:/ {print $2}' "$build/CMakeCache.txt")"

@@ -3,17 +3,14 @@
 # The whole test suite on a fresh machine: install, build, run the tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/jobs.sh"
 "$root/scripts/install-deps.sh" build test
 "$root/scripts/build.sh" "$root/build"
-ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
+ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 
 # Every test again under ThreadSanitizer but those labelled `no_tsan` (the CMakeLists.txt of each
-# folder of tests/ names them). Test discovery runs the test binaries during the build, so the options apply there too.
-tsan="$root/build-tsan"
-export TSAN_OPTIONS="halt_on_error=1"
-cmake -S "$root" -B "$tsan" -G Ninja -DCHIRPEX_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$tsan" -j"$(nproc)"
-ctest --test-dir "$tsan" --output-on-failure -j"$(nproc)" -LE no_tsan --no-tests=error
+# folder of tests/ names them).
+"$root/scripts/check-tsan.sh"
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short
 # run of every fuzz target (scripts/fuzz.sh N runs them longer).
@@ -22,8 +19,7 @@ ctest --test-dir "$tsan" --output-on-failure -j"$(nproc)" -LE no_tsan --no-tests
 
 # The command line alone (CHIRPEX_WINDOW=OFF) still builds without the window's libraries, and
 # the program's own tests pass there, where the window module is missing.
-"$root/scripts/build.sh" "$root/build-cli" -DCHIRPEX_WINDOW=OFF
-ctest --test-dir "$root/build-cli" --output-on-failure -j"$(nproc)" -R '^(Program|IncludeRules)\.'
+"$root/scripts/check-cli.sh"
 
 # The Debian package, unpacked and run from where it installs its files.
 "$root/scripts/check-package.sh"

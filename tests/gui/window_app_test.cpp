@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "codec/file_io.h"
@@ -171,6 +174,56 @@ TEST_F(WindowApp, TheDemoEncodesAtOnce) {
     EXPECT_EQ(state.status, "Encoded 2 frames");
     ASSERT_TRUE(state.encoded.has_value());
     EXPECT_TRUE(driver.has_text("text 144 bits -> 12 chunks of 13 bits -> 2 frames, 2 s"));
+}
+
+// The points that the tests of the real window click (in the file they read, as "x y" shell
+// variables), by name.
+std::map<std::string, ui::Vec2> window_points() {
+    std::map<std::string, ui::Vec2> points;
+    std::ifstream in(CHIRPEX_WINDOW_POINTS);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto equals = line.find("='");
+        if (line.starts_with("#") || equals == std::string::npos) continue;
+        std::istringstream xy(line.substr(equals + 2));
+        float x = 0, y = 0;
+        xy >> x >> y;
+        points[line.substr(0, equals)] = {x, y};
+    }
+    return points;
+}
+
+// The real window's tests click where the layout puts these widgets at the opening size: the
+// settings and Encode on opening, Save and Play with the demo's encoding on view.
+TEST_F(WindowApp, ThePointsTheRealWindowsTestsClickLandOnTheirWidgets) {
+    const auto points = window_points();
+    ASSERT_EQ(points.size(), 4U) << CHIRPEX_WINDOW_POINTS;
+    const auto widget_at = [&](const std::string& name) -> ui::WidgetRecord {
+        for (const auto& w : driver.last().widgets) {
+            if (w.rect.contains(points.at(name))) return w;
+        }
+        ADD_FAILURE() << "no widget at " << name;
+        return {};
+    };
+
+    open();
+    EXPECT_EQ(widget_at("encode").label, "Encode to audio");
+    const ui::WidgetRecord frame = widget_at("frame_length");
+    EXPECT_EQ(frame.kind, WidgetKind::DragValue);
+    const float row = driver.get("seconds per frame", WidgetKind::Label).rect.center().y;
+    EXPECT_TRUE(frame.rect.min.y < row && row < frame.rect.max.y) << "the frame length's row";
+
+    environment.demo = true;
+    WindowState& state = open(0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (state.worker && std::chrono::steady_clock::now() < deadline) driver.frame();
+    driver.frame(2);
+    for (const auto& [name, label] : {std::pair{"save", "Save WAV"}, std::pair{"play", "Play"}}) {
+        const ui::WidgetRecord button = widget_at(name);
+        EXPECT_EQ(button.kind, WidgetKind::Button) << name;
+        EXPECT_EQ(button.label, label) << name;
+        EXPECT_TRUE(button.enabled) << name;
+    }
 }
 
 TEST_F(WindowApp, ProgressShowsAgainstTheJobsTotal) {

@@ -18,6 +18,7 @@
 #include "codec/file_io.h"
 #include "codec/framing.h"
 #include "codec/plan.h"
+#include "gui/virtual_display.h"
 #include "test_support.h"
 
 namespace chirpex {
@@ -33,26 +34,16 @@ constexpr bool kCanCapMemory = true;
 #endif
 
 using testing::on_path;
+using testing::on_virtual_display;
 using testing::quoted;
 using testing::slurp;
-
-// Points of the window at its opening size, with the demo's encoding on view.
-constexpr const char* kSaveButton = "375 378";
-constexpr const char* kPlayButton = "450 378";
-constexpr const char* kEncodeButton = "392 251";
-constexpr const char* kFrameLengthValue = "55 243";
 
 // Starts the program ($bin, the rest of the line its environment) and finds its window.
 constexpr const char* kHelpers = R"sh(
 start() {
   env "$@" "$bin" >"$out/stdout" 2>"$out/stderr" &
   pid=$!
-  wid=""; i=0
-  while [ -z "$wid" ] && [ $i -lt 400 ]; do
-    wid=$(xdotool search --onlyvisible --name '^Chirpex$' 2>/dev/null | head -n 1)
-    i=$((i + 1)); sleep 0.05
-  done
-  [ -n "$wid" ] || { echo "no window"; finish; exit 3; }
+  wid=$(wait_for_window '^Chirpex$' 200) || { echo "no window"; finish; exit 3; }
   echo "window $wid"
   sleep 1
 }
@@ -168,11 +159,7 @@ finish
 constexpr const char* kNoOpenGl3 = R"sh(
 env MESA_GL_VERSION_OVERRIDE=2.1 LIBGL_ALWAYS_SOFTWARE=1 "$bin" >"$out/stdout" 2>"$out/stderr" &
 pid=$!
-box=""; i=0
-while [ -z "$box" ] && [ $i -lt 200 ]; do
-  box=$(xdotool search --onlyvisible --name '^Chirpex$' 2>/dev/null | head -n 1)
-  i=$((i + 1)); sleep 0.05
-done
+box=$(wait_for_window '^Chirpex$' 100)
 if [ -n "$box" ]; then
   sleep 0.5
   import -window "$box" "$out/box.png"
@@ -233,7 +220,7 @@ finish
 class RealWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!on_path("xvfb-run") || !on_path("xdotool")) GTEST_SKIP() << "needs xvfb-run, xdotool";
+        if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "needs Xvfb, xdotool";
         std::string pattern = (fs::temp_directory_path() / "chirpex-window-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
@@ -246,22 +233,20 @@ class RealWindow : public ::testing::Test {
     void drive(const char* script, const std::string& variables = "",
                const std::string& status = "0\n") const {
         const fs::path file = dir_ / "drive.sh";
+        // The points to click ($save, $play, $encode, $frame_length) come from the file that the
+        // Windows program's window test reads too.
         std::ofstream(file) << "bin=" << quoted(CHIRPEX_BINARY) << "\nout=" << quoted(dir_.string())
-                            << "\nsave='" << kSaveButton << "'\nplay='" << kPlayButton
-                            << "'\nencode='" << kEncodeButton << "'\nframe_length='"
-                            << kFrameLengthValue << "'\n"
+                            << "\n. " << quoted(CHIRPEX_WINDOW_POINTS) << "\n. "
+                            << quoted(CHIRPEX_VIRTUAL_DISPLAY) << "\n"
                             << variables << kHelpers << script;
-        // GTK complains and may stall without these; leak reports from GTK are not ours. The
-        // display number starts from one of our own, so that tests starting side by side do not
-        // race for the same free number.
+        // GTK complains and may stall without these; leak reports from GTK are not ours.
         const std::string command =
             "cd " + quoted(dir_.string()) + " && env HOME=" + quoted(dir_.string()) +
             " NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory ASAN_OPTIONS=detect_leaks=0"
-            " TSAN_OPTIONS=halt_on_error=1 timeout 120 xvfb-run -a -n " +
-            std::to_string(100 + getpid() % 30000) + " -s '-screen 0 1600x1000x24' sh " +
-            quoted(file.string()) + " >" + quoted((dir_ / "log").string()) + " 2>&1";
-        // A virtual display that the program cannot reach (a busy machine, a display number
-        // taken meanwhile) gets one more try on a fresh one.
+            " TSAN_OPTIONS=halt_on_error=1 timeout 120 " +
+            on_virtual_display(file.string()) + " >" + quoted((dir_ / "log").string()) + " 2>&1";
+        // A window that the program could not show in time (a busy machine) gets one more try
+        // on a fresh display.
         for (int attempt = 0; attempt < 2; ++attempt) {
             std::system(command.c_str());
             if (slurp(dir_ / "log").find("no window") == std::string::npos) break;

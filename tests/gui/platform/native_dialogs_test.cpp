@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "gui/virtual_display.h"
 #include "test_support.h"
 
 namespace chirpex {
@@ -17,29 +18,16 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::on_path;
+using testing::on_virtual_display;
 using testing::quoted;
 using testing::slurp;
 
-// The start of every driver script: a virtual display of its own (the server picks a free
-// number itself, so tests running side by side never race for one), gone when the script ends.
-// Then shell helpers: the probe's dialog window, and a later window of the same probe (a
-// question it asks) that is neither the dialog nor a 1x1 or full-screen helper.
+// Shell helpers of every driver script, which runs on a virtual display of its own: the probe's
+// dialog window, and a later window of the same probe (a question it asks) that is neither the
+// dialog nor a 1x1 or full-screen helper.
 constexpr const char* kHelpers = R"sh(
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1600x1000x24 3> display.txt 2>/dev/null &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null' EXIT
-i=0
-while [ ! -s display.txt ] && [ $i -lt 200 ]; do i=$((i + 1)); sleep 0.05; done
-[ -s display.txt ] || exit 2
-DISPLAY=":$(cat display.txt)"
-export DISPLAY
 dialog_window() {
-  wid=""; i=0
-  while [ -z "$wid" ] && [ $i -lt 300 ]; do
-    wid=$(xdotool search --onlyvisible --name '^dialog_probe$' 2>/dev/null | head -n 1)
-    i=$((i + 1)); sleep 0.05
-  done
-  [ -n "$wid" ] || { kill "$pid"; exit 3; }
+  wid=$(wait_for_window '^dialog_probe$' 150) || { kill "$pid"; exit 3; }
   # Mapped is not yet ready for keys: a slow start (a sanitizer build, a busy machine) still
   # builds the dialog's widgets after its window shows.
   sleep 1
@@ -106,9 +94,10 @@ class NativeDialog : public ::testing::Test {
     // Runs the driver script under a fresh virtual display, in the scratch folder.
     void drive(const char* driver, const std::string& arguments) const {
         const fs::path script = dir_ / "drive.sh";
-        std::ofstream(script) << kHelpers << driver;
+        std::ofstream(script) << ". " << quoted(CHIRPEX_VIRTUAL_DISPLAY) << "\n"
+                              << kHelpers << driver;
         const std::string command = "cd " + quoted(dir_.string()) + " && " + environment() +
-                                    "timeout 60 sh " + quoted(script.string()) + " " + arguments +
+                                    "timeout 60 " + on_virtual_display(script.string(), arguments) +
                                     " >/dev/null 2>&1";
         std::system(command.c_str());
     }

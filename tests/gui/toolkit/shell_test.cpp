@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "gui/virtual_display.h"
 #include "test_support.h"
 
 namespace {
@@ -48,7 +49,7 @@ std::map<std::string, std::string> fields(const std::string& out) {
 class ShellTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "xprop"}) {
+        for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xprop"}) {
             if (!chirpex::testing::on_path(tool)) GTEST_SKIP() << tool << " is not installed";
         }
         dir_ = std::filesystem::temp_directory_path() /
@@ -61,15 +62,16 @@ class ShellTest : public ::testing::Test {
     }
 
     // Runs the script on a fresh virtual display; its first argument is the probe, its second
-    // the test's directory. Display numbers start apart per process: concurrent test processes
-    // looking for a free display at the same moment could otherwise pick the same one.
+    // the test's directory.
     Outcome on_virtual_display(const std::string& script) {
+        using chirpex::testing::quoted;
         const auto path = dir_ / "script.sh";
-        std::ofstream(path) << script;
-        return run("cd '" + dir_.string() + "' && XDG_RUNTIME_DIR='" + dir_.string() +
-                   "' timeout 120 xvfb-run -a -n " + std::to_string(100 + ::getpid() % 800) +
-                   " -s '-screen 0 1600x1000x24' sh '" + path.string() +
-                   "' '" CHIRPEX_SHELL_PROBE "' '" + dir_.string() + "' 2>&1");
+        std::ofstream(path) << ". " << quoted(CHIRPEX_VIRTUAL_DISPLAY) << "\n" << script;
+        return run("cd " + quoted(dir_.string()) + " && XDG_RUNTIME_DIR=" + quoted(dir_.string()) +
+                   " timeout 120 " +
+                   chirpex::testing::on_virtual_display(
+                       path.string(), quoted(CHIRPEX_SHELL_PROBE) + " " + quoted(dir_.string())) +
+                   " 2>&1");
     }
 
     std::filesystem::path dir_;
@@ -84,7 +86,7 @@ start() {
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" DBUS_SESSION_BUS_ADDRESS=disabled: \
         "$P" Chirpex 1220 800 900 600 "$@" >"$D/probe.out" 2>"$D/probe.err" &
     PID=$!
-    WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^Chirpex$' | head -1)
+    WID=$(wait_for_window '^Chirpex$' 600)
     # Drawing starts after the window appears; a sanitizer build takes its time.
     n=0
     while ! grep -q '^ready' "$D/probe.out" && [ $n -lt 600 ]; do sleep 0.1; n=$((n + 1)); done

@@ -7,7 +7,7 @@
 # program that shows one dialog alone), the open dialog too: a file named outside ASCII comes back
 # as UTF-8, a missing one is refused in the dialog, Escape is a cancel. Screenshots go to SHOT_DIR.
 #
-#   scripts/windows-window.sh WINDOWS_PROGRAM [SHOT_DIR [DIALOG_PROBE]]
+#   scripts/check-windows-window.sh WINDOWS_PROGRAM [SHOT_DIR [DIALOG_PROBE]]
 #
 # What wine cannot show, and so is not checked here: the save dialog's suggested name (wine's
 # dialog shows it, then clears it once its folder view has loaded), its refusal of a read-only file (wine's dialog returns one,
@@ -20,41 +20,26 @@ shots="${2:-$(dirname "$program")/window-shots}"
 probe="${3:+$(realpath "$3")}"
 mkdir -p "$shots"
 work="$(mktemp -d)"
-run="$here/wine-run.sh"
+run="$here/run-wine.sh"
 # A wine prefix of its own: wine's desktop process, started by the first program of a session,
 # keeps the display it found then, and the test programs before this ran without one.
 export CHIRPEX_WINEPREFIX="$work/wine"
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1600x1000x24 3>"$work/display" 2>/dev/null &
-xvfb=$!
+. "$here/lib/virtual-display.sh"
 window_pid=""
 finish() {
   [ -z "$window_pid" ] || kill "$window_pid" 2>/dev/null || true
   WINEPREFIX="$CHIRPEX_WINEPREFIX" /usr/lib/wine/wineserver -k 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  stop_virtual_display
   rm -rf "$work"
 }
 trap finish EXIT
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")"
+start_virtual_display || { echo "window under wine: no virtual display" >&2; exit 1; }
 
 fail() {
   echo "window under wine: $*" >&2
   import -window root "$shots/failure.png" 2>/dev/null || true
   exit 1
-}
-# The first visible window whose name matches, waited for up to $2 tenths of a second.
-find_window() {
-  local w
-  for _ in $(seq "$2"); do
-    w="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)"
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
 }
 # A visible window that is none of the given ones nor the desktop's, which fills the screen
 # (wine's questions and message boxes have no name).
@@ -111,16 +96,18 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 CHIRPEX_DEMO=1 "$run" "$program" >"$work/window.out" 2>&1 &
 window_pid=$!
-wid="$(find_window '^Chirpex$' 600)" || fail "no window"
+wid="$(wait_for_window '^Chirpex$' 600)" || fail "no window"
 sleep 2  # the demo's two frames
 
+# The points of the window's first layout, which the Linux window's tests click too.
+. "$here/../tests/gui/window_points.sh"
 # Clicks Save WAV, at its place in the window's first layout, until the save dialog opens (a
 # click while the encoding still runs finds the button disabled), and names the dialog's window.
 open_save_dialog() {
   local found
   for _ in $(seq 10); do
-    xdotool mousemove --window "$wid" 375 378 click 1
-    found="$(find_window '^Save$' 30)" && { echo "$found"; return 0; }
+    xdotool mousemove --window "$wid" $save click 1
+    found="$(wait_for_window '^Save$' 30)" && { echo "$found"; return 0; }
   done
   return 1
 }
@@ -169,7 +156,7 @@ ended 100 || status=$?
 # console is gone by then; its OK ends the program with status 1.
 SDL_VIDEODRIVER=none "$run" "$program" >"$work/failed.out" 2>&1 &
 window_pid=$!
-box="$(find_window '^Chirpex$' 300)" || fail "no message box when the window cannot open"
+box="$(wait_for_window '^Chirpex$' 300)" || fail "no message box when the window cannot open"
 import -window root "$shots/message-box.png"
 xdotool windowfocus --sync "$box"
 xdotool key Return
@@ -183,7 +170,7 @@ grep -q '^cannot open the window' "$work/failed.out" ||
 open_dialog() {
   "$run" "$probe" open "WAV audio" wav >"$work/probe.out" 2>&1 &
   window_pid=$!
-  dialog="$(find_window '^Open$' 300)" || fail "no open dialog"
+  dialog="$(wait_for_window '^Open$' 300)" || fail "no open dialog"
   sleep 1  # mapped is not yet ready for keys
   xdotool windowfocus --sync "$dialog"
   xdotool key ctrl+a
