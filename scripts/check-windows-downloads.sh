@@ -4,7 +4,7 @@
 # library the linker took into chirpex.exe (read from its link map) and for the fonts built in,
 # a README that names each; the source archive holding the tree of the last commit; the
 # sources archive holding each Debian source package complete, as its .dsc lists it.
-#   scripts/windows-downloads.sh BUILD_DIR
+#   scripts/check-windows-downloads.sh BUILD_DIR
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(realpath "$1")"

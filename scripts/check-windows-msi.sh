@@ -5,7 +5,7 @@
 # program and an entry in the installed programs; the installed program encodes and decodes; a
 # package one version higher (packed here from the zip's folder) replaces it in place; this one
 # over that one is refused; an uninstall leaves no file and no registry key behind.
-#   scripts/windows-msi.sh MSI ZIP ICON
+#   scripts/check-windows-msi.sh MSI ZIP ICON
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 msi="$(realpath "$1")" zip="$(realpath "$2")" icon="$(realpath "$3")"
@@ -20,7 +20,7 @@ fail() {
   echo "windows-msi: $*" >&2
   exit 1
 }
-wine() { "$root/scripts/wine-run.sh" "$@"; }
+wine() { "$root/scripts/run-wine.sh" "$@"; }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 msiexec() {  # what, package: the status, with the log kept for a failure
   local status=0

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Windows program on this Debian machine and packs its downloads into dist/: the zip,
 # the installer and the two source archives (packaging/windows/packages.cmake):
-#   scripts/package-windows-zip.sh [BUILD_DIR]
+#   scripts/package-windows.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-windows}"

@@ -40,7 +40,7 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs" --no-tests=error
 cmake --build "$build" --target windows_dist
 dist="$(awk -F= '/^CHIRPEX_DIST_DIR:/ {print $2}' "$build/CMakeCache.txt")"
 name="chirpex-$(awk -F= '/^CMAKE_PROJECT_VERSION:/ {print $2}' "$build/CMakeCache.txt")-windows-x86_64"
-"$root/scripts/windows-downloads.sh" "$build"
-"$root/scripts/windows-msi.sh" "$dist/$name.msi" "$dist/$name.zip" "$build/src/chirpex.ico"
+"$root/scripts/check-windows-downloads.sh" "$build"
+"$root/scripts/check-windows-msi.sh" "$dist/$name.msi" "$dist/$name.zip" "$build/src/chirpex.ico"
 # The program built once more, elsewhere: the zip and the installer must come out the same.
 "$root/scripts/check-reproducible.sh" windows "$build"

@@ -38,7 +38,7 @@ foreach(pair IN LISTS chirpex_host_licences)
 endforeach()
 list(SORT chirpex_licences)
 
-# Which archives the linker took into the program, for scripts/windows-downloads.sh to find a
+# Which archives the linker took into the program, for scripts/check-windows-downloads.sh to find a
 # licence text for each; the program is defined later, in src/.
 cmake_language(DEFER CALL target_link_options chirpex PRIVATE
   "LINKER:-Map=${CMAKE_BINARY_DIR}/chirpex.map")
