@@ -48,6 +48,16 @@ start() {
   sleep 1
 }
 click() { xdotool mousemove --window "$wid" $1 $2 click 1; }
+# Seconds per frame typed into its field (a ctrl+click makes the drag value a text field), then
+# the pointer over the encode button, ready to click it.
+type_frame_length() {
+  xdotool mousemove --window "$wid" $frame_length; sleep 0.3
+  xdotool keydown ctrl; sleep 0.3; xdotool click 1; sleep 0.3; xdotool keyup ctrl; sleep 0.3
+  xdotool key ctrl+a; sleep 0.2
+  xdotool type --delay 50 "$1"; sleep 0.2
+  xdotool key Return; sleep 0.5
+  xdotool mousemove --window "$wid" $encode; sleep 0.3
+}
 finish() {
   kill -TERM "$pid"
   begin=$(date +%s%N)
@@ -177,12 +187,7 @@ wait "$pid"; echo $? > "$out/status"
 // the window is looked at a few seconds later.
 constexpr const char* kJobOutOfMemory = R"sh(
 start
-xdotool mousemove --window "$wid" $frame_length; sleep 0.3
-xdotool keydown ctrl; sleep 0.3; xdotool click 1; sleep 0.3; xdotool keyup ctrl; sleep 0.3
-xdotool key ctrl+a; sleep 0.2
-xdotool type --delay 50 32; sleep 0.2
-xdotool key Return; sleep 0.5
-xdotool mousemove --window "$wid" $encode; sleep 0.3
+type_frame_length 32
 used=$(awk '/^VmSize/ {print $2 * 1024}' "/proc/$pid/status")
 prlimit --pid "$pid" --as=$((used + 24 * 1024 * 1024)):
 xdotool click 1
@@ -200,12 +205,7 @@ start
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 attempt=0
 while [ ! -e "$out/job" ] && [ $attempt -lt 3 ]; do
-  xdotool mousemove --window "$wid" $frame_length; sleep 0.3
-  xdotool keydown ctrl; sleep 0.3; xdotool click 1; sleep 0.3; xdotool keyup ctrl; sleep 0.3
-  xdotool key ctrl+a; sleep 0.2
-  xdotool type --delay 50 30; sleep 0.2
-  xdotool key Return; sleep 0.5
-  xdotool mousemove --window "$wid" $encode; sleep 0.3
+  type_frame_length 30
   before=$(ticks)
   xdotool click 1
   # An idle window burns no CPU; the encoding of a 30 s frame burns it for a good while.

@@ -29,24 +29,28 @@ void record_edit(EditHistory& history, EditPoint before) {
     trim(history);
 }
 
-std::optional<EditPoint> undo_edit(EditHistory& history, EditPoint now) {
-    if (history.undo.empty()) return std::nullopt;
-    EditPoint back = std::move(history.undo.back());
-    history.undo.pop_back();
+namespace {
+
+// Takes the last point of `from`, leaving `now` on `to` in its place.
+template <class From, class To>
+std::optional<EditPoint> step_back(EditHistory& history, From& from, To& to, EditPoint now) {
+    if (from.empty()) return std::nullopt;
+    EditPoint taken = std::move(from.back());
+    from.pop_back();
     history.bytes += now.text.size();
-    history.bytes -= back.text.size();
-    history.redo.push_back(std::move(now));
-    return back;
+    history.bytes -= taken.text.size();
+    to.push_back(std::move(now));
+    return taken;
+}
+
+}  // namespace
+
+std::optional<EditPoint> undo_edit(EditHistory& history, EditPoint now) {
+    return step_back(history, history.undo, history.redo, std::move(now));
 }
 
 std::optional<EditPoint> redo_edit(EditHistory& history, EditPoint now) {
-    if (history.redo.empty()) return std::nullopt;
-    EditPoint forward = std::move(history.redo.back());
-    history.redo.pop_back();
-    history.bytes += now.text.size();
-    history.bytes -= forward.text.size();
-    history.undo.push_back(std::move(now));
-    return forward;
+    return step_back(history, history.redo, history.undo, std::move(now));
 }
 
 }  // namespace chirpex::ui
