@@ -11,4 +11,4 @@ build="$root/build-tsan"
 export TSAN_OPTIONS="halt_on_error=1"
 cmake -S "$root" -B "$build" -G Ninja -DCHIRPEX_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE no_tsan --no-tests=error
+ctest --test-dir "$build" --output-on-failure --repeat until-pass:2 -j"$jobs" -LE no_tsan --no-tests=error

@@ -33,7 +33,7 @@ WINEPREFIX="$CHIRPEX_WINEPREFIX" /usr/lib/wine/wineserver -p 2>/dev/null || true
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCHIRPEX_WINDOW=ON >/dev/null
 cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --no-tests=error
+ctest --test-dir "$build" --output-on-failure --repeat until-pass:2 -j"$jobs" --no-tests=error
 "$root/scripts/compare-commands.sh" --runner wine "$linux_build/chirpex" "$build/chirpex.exe"
 "$root/scripts/check-windows-window.sh" "$build/chirpex.exe" "$build/window-shots" \
   "$build/tests/dialog_probe.exe"

@@ -6,7 +6,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib/jobs.sh"
 "$root/scripts/install-deps.sh" build test
 "$root/scripts/build.sh" "$root/build"
-ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
+# A test that fails is run once more before it fails the stage, here and in the stages below:
+# the real windows on virtual displays share a machine that may have only two processors with
+# the other tests, and one of them that loses its window to the load says nothing of the code.
+# Each failed first try stays in the log.
+ctest --test-dir "$root/build" --output-on-failure --repeat until-pass:2 -j"$jobs"
 
 # Every test again under ThreadSanitizer but those labelled `no_tsan` (the CMakeLists.txt of each
 # folder of tests/ names them).

@@ -87,9 +87,13 @@ start() {
         "$P" Chirpex 1220 800 900 600 "$@" >"$D/probe.out" 2>"$D/probe.err" &
     PID=$!
     WID=$(wait_for_window '^Chirpex$' 600)
-    # Drawing starts after the window appears; a sanitizer build takes its time.
+    # Drawing starts after the window appears; a sanitizer build takes its time. A probe that
+    # has ended will draw nothing: what it said is the answer.
     n=0
-    while ! grep -q '^ready' "$D/probe.out" && [ $n -lt 600 ]; do sleep 0.1; n=$((n + 1)); done
+    while ! grep -q '^ready' "$D/probe.out" && [ $n -lt 600 ]; do
+        kill -0 $PID 2>/dev/null || { echo "the probe ended before it was ready:"; cat "$D/probe.err"; break; }
+        sleep 0.1; n=$((n + 1))
+    done
 }
 stop() {
     kill -TERM $PID
