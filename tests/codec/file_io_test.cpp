@@ -69,6 +69,25 @@ std::string as_user(uid_t uid, const std::function<std::string()>& work) {
     return text;
 }
 
+// Whether writing `contents` to `target` in a child held to `limit` bytes of file fails as it
+// must, with "File too large": past the file size limit a write fails with EFBIG once its signal
+// is ignored.
+bool write_fails_past_size_limit(const std::string& target, const std::string& contents,
+                                 rlim_t limit, bool unnamed) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        allow_unnamed_files(unnamed);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &size);
+        const Status written = write_whole_file(
+            target, {reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()});
+        _exit(!written.ok() && written.error() == target + ": File too large" ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The extended attributes of a file and their values, in the order the system lists them.
 std::vector<std::pair<std::string, std::string>> attributes(const std::string& file) {
     std::vector<std::pair<std::string, std::string>> all;
@@ -295,19 +314,7 @@ TEST_F(FileIo, AFailedWriteKeepsTheOldFileAndNamesTheError) {
     for (const NewFileWay& way : kNewFileWays) {
         SCOPED_TRACE(way.what);
         spit(path("target"), "old contents");
-        const pid_t pid = fork();
-        if (pid == 0) {
-            allow_unnamed_files(way.unnamed);
-            // Past the file size limit, a write fails with EFBIG once its signal is ignored.
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{4096, 4096};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            const Status written = write_whole_file(path("target"), span_of(big));
-            _exit(!written.ok() && written.error() == path("target") + ": File too large" ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(write_fails_past_size_limit(path("target"), big, 4096, way.unnamed));
         EXPECT_EQ(slurp(path("target")), "old contents");
         EXPECT_EQ(entries(), 1u);
     }
@@ -657,19 +664,8 @@ TEST_F(FileIo, AFileWrittenInPlaceGetsItsOldContentsBackUntilTheCommit) {
     for (const NewFileWay& way : kNewFileWays) {
         SCOPED_TRACE(way.what);
         make_target();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            allow_unnamed_files(way.unnamed);
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{400000, 400000};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            const Status written =
-                write_whole_file(path("target"), span_of(std::string(1 << 20, 'n')));
-            _exit(!written.ok() && written.error() == path("target") + ": File too large" ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(write_fails_past_size_limit(path("target"), std::string(1 << 20, 'n'), 400000,
+                                                way.unnamed));
         EXPECT_TRUE(slurp(path("target")) == old) << "after a failed write";
         EXPECT_EQ(entries(), 2u);
     }
